@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs the whole test suite:
+# the plain build, the ASan+UBSan build, and the TSan build of the poller
+# and hand-over tests (label "tsan").
+#   scripts/test.sh            everything
+#   scripts/test.sh plain      only the plain build
+#   scripts/test.sh asan|tsan  only that sanitizer build
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+what=${1:-all}
+"$root/scripts/install-deps.sh"
+export QT_QPA_PLATFORM=offscreen
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions=$root/tests/support/lsan.supp:print_suppressions=0
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+jobs=$(nproc)
+
+status=0
+run() {  # run NAME BUILD-DIR CTEST-ARGS...
+  local name=$1 dir=$2; shift 2
+  echo "=== $name"
+  if ! (cd "$root/$dir" && ctest --output-on-failure -j "$jobs" "$@"); then status=1; fi
+}
+
+if [ "$what" = all ] || [ "$what" = plain ]; then
+  "$root/scripts/build.sh" build
+  run "tests (plain build)" build
+fi
+if [ "$what" = all ] || [ "$what" = asan ]; then
+  "$root/scripts/build.sh" build-asan -DQUORVANE_SANITIZE=address -DQUORVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+  run "tests (ASan+UBSan)" build-asan
+fi
+if [ "$what" = all ] || [ "$what" = tsan ]; then
+  "$root/scripts/build.sh" build-tsan -DQUORVANE_SANITIZE=thread -DQUORVANE_GUI=OFF -DQUORVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+  run "poller and hand-over tests (TSan)" build-tsan -L tsan
+fi
+exit $status
