@@ -3,6 +3,7 @@
 // routines on the GUI thread and wait for them, and frees itself when
 // Execute returns.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -27,12 +28,20 @@ public:
     // Waits until no worker runs or the time is up; true when none runs.
     static bool WaitForAll(std::chrono::milliseconds limit);
 
+    // The program is ending: pauses return at once from now on, so that
+    // workers reach their end promptly.
+    static void BeginShutdown();
+    static bool IsShuttingDown();
+    static void ResetShutdownForTests();
+
 protected:
     WorkerThread() = default;
     virtual void Execute() = 0;
     // Runs routine on the GUI thread and blocks until it returned; false
     // when the GUI is gone and the routine was not run.
     bool Synchronize(const std::function<void()>& routine);
+    // Sleeps ms milliseconds, or less when the program is ending.
+    static void Pause(std::uint32_t ms);
 
 private:
     void Launch();
