@@ -14,6 +14,11 @@ bool IsBit(std::string_view text);             // "0" or "1"
 bool IsFloatText(std::string_view text);       // one whole floating-point number
 bool IsFloatInRange(std::string_view text);    // fits single precision
 
+// The value of a text that passes IsFloatText and IsFloatInRange, read with
+// "." as the decimal separator whatever the locale; false (value untouched)
+// for any other text.
+bool ReadFloat(std::string_view text, float& value);
+
 // Lenient reading of a number: leading blanks skipped, optional sign,
 // decimal digits up to the first other character; no digits read as 0.
 // Saturates at the long long range.
