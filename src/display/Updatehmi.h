@@ -37,6 +37,19 @@ public:
     std::uint16_t BlockQuantity = 0;
     bool NewCycle = false;
 
+    // A float cell at the last register of a block that is not the last of
+    // the pass: its second register arrives with the next block, so the cell
+    // is left empty and filled in when that block is drawn.
+    struct OpenFloat {
+        bool Open = false;
+        std::uint16_t GridColumn = 0;     // address column of the cell's pair
+        std::uint16_t GridRow = 0;
+        std::uint16_t ValuePosition = 0;  // position of the cell in the range
+        std::uint16_t Register = 0;       // its first register, host value
+        int Format = 0;
+    };
+    OpenFloat SplitFloat;
+
     ResultCode SetReadResult(ResultCode code) { return ReadResult = code; }
     ResultCode SetWriteResult(ResultCode code) { return WriteResult = code; }
 
