@@ -33,6 +33,8 @@ public:
     static void BeginShutdown();
     static bool IsShuttingDown();
     static void ResetShutdownForTests();
+    // Sleeps ms milliseconds, or less when the program is ending.
+    static void Pause(std::uint32_t ms);
 
 protected:
     WorkerThread() = default;
@@ -40,8 +42,6 @@ protected:
     // Runs routine on the GUI thread and blocks until it returned; false
     // when the GUI is gone and the routine was not run.
     bool Synchronize(const std::function<void()>& routine);
-    // Sleeps ms milliseconds, or less when the program is ending.
-    static void Pause(std::uint32_t ms);
 
 private:
     void Launch();
