@@ -1,0 +1,353 @@
+// modbus_test_slave: a real Modbus slave for the tests, built on libmodbus.
+//
+//   modbus_test_slave --tcp PORT                 TCP on 127.0.0.1 (PORT 0: any free port)
+//   modbus_test_slave --rtu DEVICE --baud N [--parity N|E|O] [--tcp PORT]
+//
+// With both --rtu and --tcp the same register map is served on both links,
+// so a test can look at what an RTU master wrote through a TCP client.
+//
+// Options:
+//   --slave ID            unit identifier / slave address (default 1)
+//   --only-own-id         TCP: leave requests for other unit ids unanswered
+//                         (RTU always answers its own address only)
+//   --coils N --inputs N --holding N --input-registers N
+//                         map sizes (default 1000 each); reading or writing
+//                         past the end is answered with exception 2
+//   --record FILE         append one line per write request received, before
+//                         it is answered (see below); "-" is stderr
+//   --answer-delay-ms MS  wait MS before answering every request
+//   --drop-first N        leave the first N requests unanswered
+//   --drop-every N        leave every Nth request unanswered (N, 2N, ...)
+//
+// Initial map: coil i = (i % 2 == 0), discrete input i = (i % 3 == 0),
+// holding register i = 1000 + i, input register i = i (i is the 0-based
+// wire address).
+//
+// Record line: "<unit> <function> <wire address> <values...>", all values
+// hexadecimal: 4 digits per register for 06 and 16, the raw 16-bit value
+// for 05 (FF00 / 0000), one "0"/"1" per coil for 15.
+//
+// Once it serves it prints "READY <port>" (TCP), "READY <device>" (RTU) or
+// "READY <device> <port>" (both) on stdout and flushes it. SIGTERM ends it
+// cleanly with status 0.
+#include <arpa/inet.h>
+#include <errno.h>
+#include <modbus/modbus.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options {
+    int TcpPort = -1;  // -1: no TCP
+    std::string Device;
+    int Baud = 9600;
+    char Parity = 'N';
+    int Slave = 1;
+    bool OnlyOwnId = false;
+    int Coils = 1000, Inputs = 1000, Holding = 1000, InputRegisters = 1000;
+    std::string Record;
+    int AnswerDelayMs = 0;
+    long DropFirst = 0;
+    long DropEvery = 0;
+};
+
+volatile sig_atomic_t Stopping = 0;
+void OnTerm(int) { Stopping = 1; }
+
+[[noreturn]] void Usage(const char* why)
+{
+    std::fprintf(stderr, "modbus_test_slave: %s\n", why);
+    std::fprintf(stderr,
+                 "usage: modbus_test_slave (--tcp PORT | --rtu DEVICE --baud N [--parity N|E|O] "
+                 "[--tcp PORT]) [--slave ID] [--only-own-id] [--coils N] [--inputs N] "
+                 "[--holding N] [--input-registers N] [--record FILE] [--answer-delay-ms MS] "
+                 "[--drop-first N] [--drop-every N]\n");
+    std::exit(2);
+}
+
+Options Parse(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) Usage(("missing value after " + a).c_str());
+            return argv[++i];
+        };
+        auto number = [&]() -> long {
+            std::string v = value();
+            char* end = nullptr;
+            long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end != '\0' || n < 0) Usage(("bad number for " + a).c_str());
+            return n;
+        };
+        if (a == "--tcp") o.TcpPort = static_cast<int>(number());
+        else if (a == "--rtu") o.Device = value();
+        else if (a == "--baud") o.Baud = static_cast<int>(number());
+        else if (a == "--parity") {
+            std::string p = value();
+            if (p != "N" && p != "E" && p != "O") Usage("parity is N, E or O");
+            o.Parity = p[0];
+        } else if (a == "--slave") o.Slave = static_cast<int>(number());
+        else if (a == "--only-own-id") o.OnlyOwnId = true;
+        else if (a == "--coils") o.Coils = static_cast<int>(number());
+        else if (a == "--inputs") o.Inputs = static_cast<int>(number());
+        else if (a == "--holding") o.Holding = static_cast<int>(number());
+        else if (a == "--input-registers") o.InputRegisters = static_cast<int>(number());
+        else if (a == "--record") o.Record = value();
+        else if (a == "--answer-delay-ms") o.AnswerDelayMs = static_cast<int>(number());
+        else if (a == "--drop-first") o.DropFirst = number();
+        else if (a == "--drop-every") o.DropEvery = number();
+        else Usage(("unknown option " + a).c_str());
+    }
+    if (o.TcpPort < 0 && o.Device.empty()) Usage("give --tcp PORT or --rtu DEVICE");
+    if (o.TcpPort > 65535) Usage("port out of range");
+    return o;
+}
+
+unsigned Get16(const uint8_t* p) { return (unsigned(p[0]) << 8) | p[1]; }
+
+// One line per write request, written before the answer goes out so that a
+// test that got its answer always finds the line.
+void RecordWrite(FILE* out, const uint8_t* req, int headerLength, int length)
+{
+    if (out == nullptr || length < headerLength + 5) return;
+    const uint8_t unit = req[headerLength - 1];
+    const uint8_t* pdu = req + headerLength;
+    const uint8_t fc = pdu[0];
+    if (fc != 5 && fc != 6 && fc != 15 && fc != 16) return;
+    std::string line = std::to_string(unit) + " " + std::to_string(fc) + " " +
+                       std::to_string(Get16(pdu + 1));
+    char word[8];
+    if (fc == 5 || fc == 6) {
+        std::snprintf(word, sizeof word, " %04X", Get16(pdu + 3));
+        line += word;
+    } else {
+        const unsigned quantity = Get16(pdu + 3);
+        const int byteCount = length - headerLength >= 6 ? pdu[5] : 0;
+        const uint8_t* data = pdu + 6;
+        const int available = length - headerLength - 6;
+        for (unsigned k = 0; k < quantity; ++k) {
+            if (fc == 15) {
+                if (int(k / 8) >= byteCount || int(k / 8) >= available) break;
+                line += (data[k / 8] >> (k % 8)) & 1 ? " 1" : " 0";
+            } else {
+                if (int(2 * k + 1) >= byteCount || int(2 * k + 1) >= available) break;
+                std::snprintf(word, sizeof word, " %04X", Get16(data + 2 * k));
+                line += word;
+            }
+        }
+    }
+    std::fprintf(out, "%s\n", line.c_str());
+    std::fflush(out);
+}
+
+void SleepMs(int ms)
+{
+    timespec t{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) == -1 && errno == EINTR) {
+    }
+}
+
+class Server {
+public:
+    Server(const Options& o, modbus_mapping_t* map, FILE* record) : O(o), Map(map), Record(record) {}
+
+    // Records, then answers (or on purpose does not answer) one request
+    // already read into Query.
+    void Handle(modbus_t* ctx, int length)
+    {
+        const int header = modbus_get_header_length(ctx);
+        ++Requests;
+        RecordWrite(Record, Query, header, length);
+        if (O.OnlyOwnId && Query[header - 1] != O.Slave) return;
+        if (Requests <= O.DropFirst) return;
+        if (O.DropEvery > 0 && Requests % O.DropEvery == 0) return;
+        if (O.AnswerDelayMs > 0) SleepMs(O.AnswerDelayMs);
+        modbus_reply(ctx, Query, length, Map);
+    }
+
+    uint8_t Query[MODBUS_TCP_MAX_ADU_LENGTH];
+
+private:
+    const Options& O;
+    modbus_mapping_t* Map;
+    FILE* Record;
+    long Requests = 0;
+};
+
+modbus_mapping_t* MakeMap(const Options& o)
+{
+    modbus_mapping_t* map = modbus_mapping_new(o.Coils, o.Inputs, o.Holding, o.InputRegisters);
+    if (map == nullptr) return nullptr;
+    for (int i = 0; i < o.Coils; ++i) map->tab_bits[i] = (i % 2 == 0) ? 1 : 0;
+    for (int i = 0; i < o.Inputs; ++i) map->tab_input_bits[i] = (i % 3 == 0) ? 1 : 0;
+    for (int i = 0; i < o.Holding; ++i) map->tab_registers[i] = static_cast<uint16_t>(1000 + i);
+    for (int i = 0; i < o.InputRegisters; ++i) map->tab_input_registers[i] = static_cast<uint16_t>(i);
+    return map;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const Options o = Parse(argc, argv);
+
+    // SIGTERM is only let through while waiting in pselect, so a request
+    // being answered is finished first and nothing is lost between the
+    // check of Stopping and the wait.
+    struct sigaction sa {};
+    sa.sa_handler = OnTerm;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    sigset_t blocked, waitMask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGINT);
+    sigprocmask(SIG_BLOCK, &blocked, &waitMask);
+    sigdelset(&waitMask, SIGTERM);
+    sigdelset(&waitMask, SIGINT);
+
+    FILE* record = nullptr;
+    if (o.Record == "-") record = stderr;
+    else if (!o.Record.empty()) {
+        record = std::fopen(o.Record.c_str(), "a");
+        if (record == nullptr) {
+            std::perror("modbus_test_slave: record file");
+            return 1;
+        }
+    }
+
+    modbus_mapping_t* map = MakeMap(o);
+    if (map == nullptr) {
+        std::fprintf(stderr, "modbus_test_slave: map: %s\n", modbus_strerror(errno));
+        return 1;
+    }
+    Server server(o, map, record);
+
+    modbus_t* rtu = nullptr;
+    int rtuFd = -1;
+    if (!o.Device.empty()) {
+        rtu = modbus_new_rtu(o.Device.c_str(), o.Baud, o.Parity, 8, 1);
+        if (rtu == nullptr || modbus_set_slave(rtu, o.Slave) == -1 || modbus_connect(rtu) == -1) {
+            std::fprintf(stderr, "modbus_test_slave: %s: %s\n", o.Device.c_str(),
+                         modbus_strerror(errno));
+            return 1;
+        }
+        rtuFd = modbus_get_socket(rtu);
+    }
+
+    modbus_t* tcp = nullptr;
+    int listener = -1;
+    int port = 0;
+    if (o.TcpPort >= 0) {
+        tcp = modbus_new_tcp("127.0.0.1", o.TcpPort);
+        if (tcp == nullptr) {
+            std::fprintf(stderr, "modbus_test_slave: tcp: %s\n", modbus_strerror(errno));
+            return 1;
+        }
+        modbus_set_slave(tcp, o.Slave);
+        listener = modbus_tcp_listen(tcp, 16);
+        if (listener == -1) {
+            std::fprintf(stderr, "modbus_test_slave: listen: %s\n", modbus_strerror(errno));
+            return 1;
+        }
+        sockaddr_in bound{};
+        socklen_t len = sizeof bound;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &len);
+        port = ntohs(bound.sin_port);
+    }
+
+    if (rtu != nullptr && tcp != nullptr) std::printf("READY %s %d\n", o.Device.c_str(), port);
+    else if (rtu != nullptr) std::printf("READY %s\n", o.Device.c_str());
+    else std::printf("READY %d\n", port);
+    std::fflush(stdout);
+
+    std::vector<int> clients;
+    int status = 0;
+    while (!Stopping) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        int top = -1;
+        auto watch = [&](int fd) {
+            FD_SET(fd, &readable);
+            if (fd > top) top = fd;
+        };
+        if (rtuFd >= 0) watch(rtuFd);
+        if (listener >= 0) watch(listener);
+        for (int c : clients) watch(c);
+        if (pselect(top + 1, &readable, nullptr, nullptr, nullptr, &waitMask) == -1) {
+            if (errno == EINTR) continue;
+            std::perror("modbus_test_slave: select");
+            status = 1;
+            break;
+        }
+        if (listener >= 0 && FD_ISSET(listener, &readable)) {
+            const int c = accept(listener, nullptr, nullptr);
+            if (c >= 0) clients.push_back(c);
+        }
+        for (std::size_t k = 0; k < clients.size();) {
+            const int c = clients[k];
+            if (!FD_ISSET(c, &readable)) {
+                ++k;
+                continue;
+            }
+            modbus_set_socket(tcp, c);
+            const int rc = modbus_receive(tcp, server.Query);
+            if (rc > 0) {
+                server.Handle(tcp, rc);
+                ++k;
+            } else if (rc == 0) {
+                ++k;
+            } else {
+                // Closed by the master, or a frame libmodbus could not take:
+                // this connection is done either way.
+                close(c);
+                clients.erase(clients.begin() + static_cast<long>(k));
+            }
+        }
+        if (rtuFd >= 0 && FD_ISSET(rtuFd, &readable)) {
+            const int rc = modbus_receive(rtu, server.Query);
+            if (rc > 0) {
+                server.Handle(rtu, rc);
+            } else if (rc == -1 && (errno == EIO || errno == EBADF)) {
+                // The other end of the line is gone for good (the relay
+                // ended): nothing more can arrive.
+                std::fprintf(stderr, "modbus_test_slave: %s: %s\n", o.Device.c_str(),
+                             modbus_strerror(errno));
+                status = 1;
+                break;
+            } else if (rc == -1) {
+                // A damaged or foreign frame: forget what is left of it.
+                modbus_flush(rtu);
+            }
+        }
+    }
+
+    for (int c : clients) close(c);
+    if (listener >= 0) close(listener);
+    if (tcp != nullptr) {
+        modbus_set_socket(tcp, -1);
+        modbus_free(tcp);
+    }
+    if (rtu != nullptr) {
+        modbus_close(rtu);
+        modbus_free(rtu);
+    }
+    modbus_mapping_free(map);
+    if (record != nullptr && record != stderr) std::fclose(record);
+    return status;
+}

@@ -1,0 +1,11 @@
+# The libmodbus test slave, its launcher and the scripted fake TCP peer.
+add_executable(modbus_test_slave ${CMAKE_CURRENT_LIST_DIR}/modbus_test_slave.cpp)
+target_link_libraries(modbus_test_slave PRIVATE PkgConfig::MODBUS)
+set_target_properties(modbus_test_slave PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+
+target_sources(quorvane_testsupport PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/TestSlave.cpp
+)
+target_compile_definitions(quorvane_testsupport PRIVATE
+  QUORVANE_TEST_SLAVE="$<TARGET_FILE:modbus_test_slave>")
+add_dependencies(quorvane_testsupport modbus_test_slave)
