@@ -1,0 +1,57 @@
+#pragma once
+// The serial device under the RTU link: a thin layer over the POSIX tty
+// calls, so that nothing above platform/ touches termios or file handles.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Device path of a port name as the user types it: "COMn" (n from 1) names
+// the n-th built-in port /dev/ttyS(n-1); a text starting with "/" is a path
+// already; any other text names a device under /dev ("ttyUSB0").
+std::string SerialDevicePath(const std::string& portName);
+
+struct SerialLineSettings {
+    std::uint32_t BaudRateBps = 9600;
+    std::uint8_t Parity = 0;       // 0 none, 1 odd, 2 even
+    std::uint8_t StopBits = 0;     // 0 one, 1 one and a half, 2 two
+    std::uint8_t DataBits = 8;     // 5..8
+    std::uint8_t FlowControl = 0;  // 0 none, 1 RTS/CTS, 2 DSR/DTR, others as 0
+};
+
+class SerialDevice {
+public:
+    SerialDevice() = default;
+    ~SerialDevice();
+    SerialDevice(const SerialDevice&) = delete;
+    SerialDevice& operator=(const SerialDevice&) = delete;
+
+    // Opens the device for this process alone and sets it to raw 8-bit
+    // transfer with the given line settings. False when the device is
+    // missing, not a terminal, or already open by anyone (this process
+    // included). Settings a device cannot take (a pseudo-terminal has no
+    // line speed) do not fail the open.
+    bool Open(const std::string& path, const SerialLineSettings& settings);
+    void Close();
+    bool IsOpen() const { return Fd >= 0; }
+
+    // Bytes waiting in the input queue; 0 when closed or on error.
+    std::size_t InputQueueCount() const;
+    // Drops everything received and not yet read.
+    void DiscardInput();
+    // Writes the whole buffer; false if the device refused part of it.
+    bool Write(const std::uint8_t* data, std::size_t length);
+    // Reads at most max bytes that are already queued, without waiting for
+    // more; returns how many (0 when none, closed or on error).
+    std::size_t ReadQueued(std::uint8_t* out, std::size_t max);
+    // Waits until input is waiting or timeoutMs has passed; true if input
+    // is waiting.
+    bool WaitForInput(std::uint32_t timeoutMs) const;
+
+private:
+    int Fd = -1;
+};
+
+// Sets any line speed, the non-standard ones (14400, 128000, 256000)
+// included. Kept apart because it needs the kernel's own termios header,
+// which clashes with <termios.h>.
+bool SetSerialLineSpeed(int fd, std::uint32_t baudRateBps);
