@@ -5,6 +5,7 @@ set_target_properties(modbus_test_slave PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTOR
 
 target_sources(quorvane_testsupport PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TestSlave.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FakeTcpPeer.cpp
 )
 target_compile_definitions(quorvane_testsupport PRIVATE
   QUORVANE_TEST_SLAVE="$<TARGET_FILE:modbus_test_slave>")

@@ -1,0 +1,119 @@
+#include "platform/TcpSocket.h"
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace TcpSocket {
+
+ConnectResult Connect(const char* host, const char* port, int& socket)
+{
+    socket = Invalid;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(host, port, &hints, &list) != 0) return ConnectResult::ResolveFailed;
+
+    ConnectResult result = ConnectResult::NoneConnected;
+    for (addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
+        const int s = ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC,
+                               entry->ai_protocol);
+        if (s == -1) {
+            result = ConnectResult::SocketFailed;
+            break;
+        }
+        int rc;
+        do {
+            rc = ::connect(s, entry->ai_addr, entry->ai_addrlen);
+        } while (rc == -1 && errno == EINTR);
+        if (rc == 0) {
+            socket = s;
+            result = ConnectResult::Connected;
+            break;
+        }
+        ::close(s);
+    }
+    freeaddrinfo(list);
+    return result;
+}
+
+bool SetReceiveTimeout(int socket, std::uint32_t ms)
+{
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(ms / 1000);
+    tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
+    return setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
+}
+
+Io SendAll(int socket, const std::uint8_t* bytes, std::size_t length)
+{
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::send(socket, bytes + done, length - done, MSG_NOSIGNAL);
+        if (n >= 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (errno == EINTR) continue;
+        return (errno == EAGAIN || errno == EWOULDBLOCK) ? Io::TimedOut : Io::Failed;
+    }
+    return Io::Done;
+}
+
+Io WaitReadable(int socket, std::uint32_t ms)
+{
+    pollfd p{socket, POLLIN, 0};
+    for (;;) {
+        const int rc = ::poll(&p, 1, static_cast<int>(ms > 0x7FFFFFFFu ? 0x7FFFFFFFu : ms));
+        if (rc > 0) return Io::Done;  // readable, hung up or in error: the receive will tell
+        if (rc == 0) return Io::TimedOut;
+        if (errno != EINTR) return Io::Failed;
+    }
+}
+
+Io ReceiveSome(int socket, std::uint8_t* into, std::size_t max, std::size_t& got)
+{
+    got = 0;
+    for (;;) {
+        const ssize_t n = ::recv(socket, into, max, 0);
+        if (n > 0) {
+            got = static_cast<std::size_t>(n);
+            return Io::Done;
+        }
+        if (n == 0) return Io::Closed;
+        if (errno == EINTR) continue;
+        return (errno == EAGAIN || errno == EWOULDBLOCK) ? Io::TimedOut : Io::Failed;
+    }
+}
+
+std::size_t DiscardPending(int socket)
+{
+    std::uint8_t sink[512];
+    std::size_t total = 0;
+    for (;;) {
+        const ssize_t n = ::recv(socket, sink, sizeof sink, MSG_DONTWAIT);
+        if (n > 0) {
+            total += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n == -1 && errno == EINTR) continue;
+        // Nothing more waiting (EAGAIN), the peer closed, or an error: the
+        // next send or receive meets the last two and reports them.
+        return total;
+    }
+}
+
+void Close(int socket)
+{
+    if (socket != Invalid) ::close(socket);
+}
+
+int LastError() { return errno; }
+
+}  // namespace TcpSocket

@@ -1,0 +1,52 @@
+#pragma once
+// Thin layer over POSIX stream sockets for the Modbus TCP link. It only
+// moves bytes and reports what happened; the link decides what the user is
+// told.
+#include <cstddef>
+#include <cstdint>
+
+namespace TcpSocket {
+
+inline constexpr int Invalid = -1;
+
+enum class ConnectResult {
+    Connected,
+    ResolveFailed,   // host/port could not be resolved
+    SocketFailed,    // a socket could not be created for a resolved address
+    NoneConnected,   // every resolved address refused or was unreachable
+};
+
+// Resolves host and port (a service name or number; any address family,
+// stream sockets, TCP) and tries each address in the order the resolver
+// gives them until one connects. socket is Invalid unless Connected.
+ConnectResult Connect(const char* host, const char* port, int& socket);
+
+// Sets the blocking receive time-out. False on failure; LastError() says why.
+bool SetReceiveTimeout(int socket, std::uint32_t ms);
+
+enum class Io {
+    Done,      // bytes moved
+    Closed,    // the peer closed the connection (receive only)
+    TimedOut,  // nothing within the time allowed
+    Failed,    // any other error; LastError() says which
+};
+
+// Sends every byte, never raising SIGPIPE on a connection the peer dropped.
+Io SendAll(int socket, const std::uint8_t* bytes, std::size_t length);
+
+// Waits up to ms for bytes to read (or for the peer to close).
+Io WaitReadable(int socket, std::uint32_t ms);
+
+// One receive of at most max bytes into `into`; got is the count on Done.
+Io ReceiveSome(int socket, std::uint8_t* into, std::size_t max, std::size_t& got);
+
+// Reads and throws away whatever has already arrived, without waiting.
+// Returns the number of bytes thrown away.
+std::size_t DiscardPending(int socket);
+
+void Close(int socket);
+
+// errno of the last failed call on this thread.
+int LastError();
+
+}  // namespace TcpSocket

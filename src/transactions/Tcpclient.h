@@ -1,0 +1,73 @@
+#pragma once
+// The Modbus TCP link: one client connection, the buffers a request is
+// built and an answer received in, and the five request/answer
+// transactions the TCP poller runs over it.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "transactions/ResultCode.h"
+#include "transactions/WriteRequest.h"
+
+class TCPClient {
+public:
+    int Socket = -1;  // -1: not connected
+    std::uint8_t TxBuffer[1024] = {};
+    std::uint8_t RxBuffer[1024] = {};
+    // Exact copies of the last request sent and of the answer bytes read.
+    std::vector<std::uint8_t> LastRequest;
+    std::vector<std::uint8_t> LastResponse;
+
+    TCPClient() = default;
+    ~TCPClient();
+    TCPClient(const TCPClient&) = delete;
+    TCPClient& operator=(const TCPClient&) = delete;
+
+    // Connects to host:port (port is a service name or number, passed on
+    // unconverted) and sets the answer time-out. A time-out of 0 waits the
+    // shortest time (1 ms), never forever. Shows the error box and returns
+    // false when no connection could be made.
+    bool Open(const char* host, const char* port, std::uint32_t timeoutMs);
+    // Sends one request after throwing away anything still waiting on the
+    // connection. False (error box shown) when it could not be sent.
+    bool Send(const std::uint8_t* bytes, std::uint16_t length);
+    // Reads one answer into RxBuffer: 0 bytes arrived (received says how
+    // many), 1 the link failed or was closed, 255 nothing within the
+    // time-out.
+    std::uint8_t Receive(std::uint16_t maxLength, std::uint16_t& received);
+    void Close();
+
+    std::uint8_t* ReceiveBuffer() { return RxBuffer; }
+
+    // Start addresses are 1-based; start 0 is refused (WrongParameters).
+    ResultCode ReadRegisters(std::uint8_t function, std::uint8_t slave, std::uint16_t start,
+                             std::uint16_t quantity);
+    ResultCode ReadBits(std::uint8_t function, std::uint8_t slave, std::uint16_t start,
+                        std::uint16_t quantity);
+    ResultCode WriteSingle(std::uint8_t function, std::uint8_t slave, std::uint16_t start,
+                           const WriteRequest& request, const std::uint8_t value[2]);
+    ResultCode WriteMultipleCoils(std::uint8_t function, std::uint8_t slave, std::uint16_t start,
+                                  const WriteRequest& request, const std::uint8_t* data,
+                                  std::uint8_t byteCount, std::uint16_t coilCount);
+    ResultCode WriteMultipleRegisters(std::uint8_t function, std::uint8_t slave,
+                                      std::uint16_t start, const WriteRequest& request,
+                                      const std::uint8_t* data, std::uint8_t registerCount);
+
+    std::uint32_t AnswerTimeoutMs() const { return TimeoutMs; }
+
+private:
+    using CountCheck = std::function<bool(const std::uint8_t* pdu)>;
+    void PutReadHeader(std::uint8_t slave);
+    void PutWriteHeader(const WriteRequest& request, std::uint8_t slave);
+    ResultCode Read(std::uint8_t function, std::uint8_t slave, std::uint16_t address,
+                    std::uint16_t quantity, std::uint32_t byteCount);
+    ResultCode WriteMultiple(std::uint8_t function, std::uint8_t slave, std::uint16_t address,
+                             const WriteRequest& request, std::uint16_t quantity,
+                             const std::uint8_t* data, std::uint8_t byteCount);
+    ResultCode Exchange(std::size_t pduLength, std::uint32_t expected,
+                        const CountCheck& countMatches);
+    void Fail(const char* message);
+
+    std::uint32_t TimeoutMs = 1;
+};
