@@ -1,0 +1,212 @@
+#include "mainwindow/DataViewGrid.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTableView>
+#include <cstdlib>
+
+namespace {
+const QString AddressHeader = QStringLiteral("Address");
+const QString ValueHeader = QStringLiteral("Value");
+// How close to a border the mouse must be to grab it.
+constexpr int BorderGrip = 3;
+}  // namespace
+
+QString ReferenceText(int base, std::uint16_t start, int item)
+{
+    QString text = QString::number(base + start + item);
+    if (text.startsWith(QLatin1Char('5'))) {
+        text[0] = QLatin1Char('0');
+    }
+    return text;
+}
+
+void DataViewModel::Layout(int base, std::uint16_t start, std::uint16_t length)
+{
+    beginResetModel();
+    Base = base;
+    Start = start;
+    Length = length;
+    const int pairs = length == 0 ? 1 : (length + ItemRows - 1) / ItemRows;
+    Columns = 2 * pairs;
+    Labelled = true;
+    std::vector<QString>().swap(Values);
+    endResetModel();
+}
+
+void DataViewModel::Clear()
+{
+    beginResetModel();
+    Length = 0;
+    Columns = 2;
+    Labelled = false;
+    std::vector<QString>().swap(Values);
+    endResetModel();
+}
+
+int DataViewModel::ValueSlot(int column, int row) const
+{
+    if (column % 2 == 0 || column < 0 || column >= Columns || row < 1 || row >= RowCount) {
+        return -1;
+    }
+    return (column / 2) * ItemRows + (row - 1);
+}
+
+void DataViewModel::SetValue(int column, int row, const QString& text)
+{
+    const int slot = ValueSlot(column, row);
+    if (slot < 0) {
+        return;
+    }
+    if (Values.empty()) {
+        Values.resize(static_cast<std::size_t>(Columns / 2 * ItemRows));
+    }
+    Values[static_cast<std::size_t>(slot)] = text;
+    const QModelIndex cell = index(row, column);
+    emit dataChanged(cell, cell, {Qt::DisplayRole});
+}
+
+QString DataViewModel::CellText(int column, int row) const
+{
+    if (column < 0 || column >= Columns || row < 0 || row >= RowCount) {
+        return {};
+    }
+    if (row == 0) {
+        if (!Labelled) {
+            return {};
+        }
+        return column % 2 == 0 ? AddressHeader : ValueHeader;
+    }
+    if (column % 2 == 0) {
+        const int item = (column / 2) * ItemRows + (row - 1);
+        return item < Length ? ReferenceText(Base, Start, item) : QString();
+    }
+    const int slot = ValueSlot(column, row);
+    return static_cast<std::size_t>(slot) < Values.size() ? Values[static_cast<std::size_t>(slot)]
+                                                            : QString();
+}
+
+int DataViewModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : RowCount;
+}
+
+int DataViewModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : Columns;
+}
+
+QVariant DataViewModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid()) {
+        return {};
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+        return CellText(index.column(), index.row());
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignTop));
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags DataViewModel::flags(const QModelIndex& index) const
+{
+    // The header row is fixed: it cannot be selected. Nothing is editable.
+    if (!index.isValid() || index.row() == 0) {
+        return Qt::ItemIsEnabled;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+DataViewDelegate::DataViewDelegate(DrawCell drawCell, QObject* parent)
+    : QStyledItemDelegate(parent), AfterPaint(std::move(drawCell))
+{
+}
+
+void DataViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const
+{
+    if (index.row() == 0) {
+        // The fixed header row looks like a row of buttons.
+        painter->save();
+        painter->fillRect(option.rect, option.palette.button());
+        painter->setPen(option.palette.color(QPalette::ButtonText));
+        painter->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    } else {
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+    if (AfterPaint) {
+        AfterPaint(painter, index.column(), index.row(), option.rect);
+    }
+}
+
+ColumnBorderDrag::ColumnBorderDrag(QTableView* view) : QObject(view), View(view)
+{
+    View->viewport()->setMouseTracking(true);
+    View->viewport()->installEventFilter(this);
+}
+
+int ColumnBorderDrag::BorderAt(const QPoint& pos) const
+{
+    if (View->rowAt(pos.y()) != 0) {
+        return -1;
+    }
+    const QHeaderView* header = View->horizontalHeader();
+    const int column = View->columnAt(pos.x());
+    if (column < 0) {
+        return -1;
+    }
+    const int left = header->sectionViewportPosition(column);
+    if (std::abs(pos.x() - (left + header->sectionSize(column))) <= BorderGrip) {
+        return column;
+    }
+    if (column > 0 && std::abs(pos.x() - left) <= BorderGrip) {
+        return column - 1;
+    }
+    return -1;
+}
+
+bool ColumnBorderDrag::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != View->viewport()) {
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) {
+            return false;
+        }
+        Dragged = BorderAt(mouse->position().toPoint());
+        return Dragged >= 0;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint pos = mouse->position().toPoint();
+        if (Dragged >= 0) {
+            QHeaderView* header = View->horizontalHeader();
+            header->resizeSection(Dragged, std::max(0, pos.x() - header->sectionViewportPosition(Dragged)));
+            return true;
+        }
+        if (BorderAt(pos) >= 0) {
+            View->viewport()->setCursor(Qt::SplitHCursor);
+        } else {
+            View->viewport()->unsetCursor();
+        }
+        return false;
+    }
+    case QEvent::MouseButtonRelease:
+        if (Dragged >= 0) {
+            Dragged = -1;
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,6 @@
+# Qt stand-ins for the platform's GUI services.
+if(QUORVANE_GUI)
+  target_sources(quorvane_gui PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/QtMessageBox.cpp
+  )
+endif()
