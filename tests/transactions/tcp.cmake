@@ -1,0 +1,3 @@
+quorvane_add_test(tcp_link_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tcp_link_test.cpp
+  LABELS tcp)

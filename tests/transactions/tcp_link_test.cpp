@@ -1,0 +1,329 @@
+// The TCP link against peers that misbehave on purpose: refused and
+// unresolvable connections, a server that closes or stays silent, answers in
+// pieces, garbage, truncated, overlong and late answers.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/TcpSocket.h"
+#include "support/FakeTcpPeer.h"
+#include "support/MessageBoxRecorder.h"
+#include "transactions/Tcpclient.h"
+#include "transactions/tcp_helpers.h"
+
+namespace {
+using P = FakeTcpPeer;
+
+// Answers to "read 2 holding registers from slave 1".
+const Bytes AnswerA = RegisterAnswer(1, 3, {0x1111, 0x2222});
+const Bytes AnswerB = RegisterAnswer(1, 3, {0x0A0B, 0x0C0D});
+const Bytes Exception2 = {0, 1, 0, 0, 0, 3, 1, 0x83, 2};
+
+ResultCode ReadTwo(TCPClient& client) { return client.ReadRegisters(3, 1, 1, 2); }
+
+Bytes Join(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A script that reads one request and answers it in pieces of the given
+// sizes (the last piece takes the rest), with a short gap between pieces.
+std::vector<P::Step> AnswerInPieces(const Bytes& answer, const std::vector<std::size_t>& sizes)
+{
+    std::vector<P::Step> script = {P::ReadRequest()};
+    std::size_t at = 0;
+    for (std::size_t k = 0; k <= sizes.size() && at < answer.size(); ++k) {
+        const std::size_t size = k < sizes.size() ? sizes[k] : answer.size() - at;
+        if (k > 0) script.push_back(P::Pause(20));
+        script.push_back(P::Send(Bytes(answer.begin() + at, answer.begin() + at + size)));
+        at += size;
+    }
+    return script;
+}
+}  // namespace
+
+struct OpenFailureCase {
+    const char* Name;
+    std::function<std::string()> Port;
+    const char* Message;
+};
+
+class TcpOpenFailure : public ::testing::TestWithParam<OpenFailureCase> {};
+
+TEST_P(TcpOpenFailure, ShowsItsMessageAndStaysClosed)
+{
+    MessageBoxRecorder boxes;
+    TCPClient client;
+    EXPECT_FALSE(client.Open("127.0.0.1", GetParam().Port().c_str(), 1000));
+    EXPECT_EQ(client.Socket, -1);
+    EXPECT_EQ(boxes.Boxes(), (std::vector<RecordedBox>{{GetParam().Message, "Error !"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tcp, TcpOpenFailure,
+    ::testing::Values(
+        OpenFailureCase{"NobodyListens", [] { return std::to_string(P::UnusedPort()); },
+                        "Unable to connect to server"},
+        // A service name no resolver knows fails locally, without asking a
+        // name server.
+        OpenFailureCase{"UnknownService", [] { return std::string("no-such-modbus-service"); },
+                        "Socket connect getaddrinfo failed"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(TcpLink, WithoutAConnectionNothingIsSentAndTheLinkFails)
+{
+    MessageBoxRecorder boxes;
+    TCPClient client;
+    const std::uint8_t frame[] = {0, 1, 0, 0, 0, 6, 1, 3, 0, 0, 0, 1};
+    std::uint16_t received = 99;
+    EXPECT_FALSE(client.Send(frame, sizeof frame));
+    EXPECT_EQ(client.Receive(12, received), 1);
+    EXPECT_EQ(received, 0);
+    EXPECT_EQ(ReadTwo(client), Result::TcpConnectionError);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Socket not connected !",
+                                                       "Socket not connected !",
+                                                       "Socket not connected !"}));
+}
+
+struct CloseCase {
+    const char* Name;
+    std::vector<P::Step> Script;
+    std::size_t WaitForSteps;  // steps the peer finishes before we ask
+    Bytes PartReceived;
+};
+
+class TcpServerCloses : public ::testing::TestWithParam<CloseCase> {};
+
+TEST_P(TcpServerCloses, IsAConnectionErrorAndTheLinkStaysDown)
+{
+    const CloseCase& c = GetParam();
+    MessageBoxRecorder boxes;
+    FakeTcpPeer peer(c.Script);
+    TCPClient client;
+    ASSERT_TRUE(ConnectTo(client, peer.Port(), 5000));
+    ASSERT_TRUE(peer.WaitForSteps(c.WaitForSteps));
+
+    EXPECT_EQ(ReadTwo(client), Result::TcpConnectionError);
+    EXPECT_EQ(client.LastResponse, c.PartReceived);
+    EXPECT_EQ(client.Socket, -1);
+    EXPECT_EQ(boxes.Take(), (std::vector<RecordedBox>{{"Connection closed by server !", "Error !"}}));
+
+    // The next poll finds the link gone instead of using a dead socket.
+    EXPECT_EQ(ReadTwo(client), Result::TcpConnectionError);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Socket not connected !"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tcp, TcpServerCloses,
+    ::testing::Values(
+        CloseCase{"RightAfterAccepting", {P::Close()}, 1, {}},
+        CloseCase{"InsteadOfAnswering", {P::ReadRequest(), P::Close()}, 0, {}},
+        CloseCase{"InTheMiddleOfTheAnswer",
+                  {P::ReadRequest(), P::Send(Bytes(AnswerA.begin(), AnswerA.begin() + 5)),
+                   P::Pause(20), P::Close()},
+                  0,
+                  Bytes(AnswerA.begin(), AnswerA.begin() + 5)}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(TcpLink, SilentServerTimesOutAndTheConnectionStaysUsable)
+{
+    MessageBoxRecorder boxes;
+    FakeTcpPeer peer({P::ReadRequest(), P::ReadRequest(), P::Send(AnswerB)});
+    TCPClient client;
+    ASSERT_TRUE(ConnectTo(client, peer.Port(), 200));
+
+    EXPECT_EQ(ReadTwo(client), Result::TimeOut);
+    EXPECT_TRUE(client.LastResponse.empty());
+    EXPECT_NE(client.Socket, -1);
+
+    EXPECT_EQ(ReadTwo(client), Result::Success);
+    EXPECT_EQ(client.LastResponse, AnswerB);
+    EXPECT_TRUE(boxes.Empty());
+}
+
+TEST(TcpLink, ATimeOutOfZeroStillEnds)
+{
+    // The socket layer reads a zero receive time-out as "wait forever"; a
+    // poller stuck like that could never be stopped.
+    MessageBoxRecorder boxes;
+    FakeTcpPeer peer({P::ReadRequest()});
+    TCPClient client;
+    ASSERT_TRUE(ConnectTo(client, peer.Port(), 0));
+    EXPECT_EQ(client.AnswerTimeoutMs(), 1u);
+    EXPECT_EQ(ReadTwo(client), Result::TimeOut);
+    EXPECT_TRUE(boxes.Empty());
+}
+
+struct PiecesCase {
+    const char* Name;
+    Bytes Answer;
+    std::vector<std::size_t> Pieces;  // sizes of all pieces but the last
+    ResultCode Expected;
+};
+
+class TcpAnswerInPieces : public ::testing::TestWithParam<PiecesCase> {};
+
+TEST_P(TcpAnswerInPieces, IsJudgedWholeAndLeavesNothingBehind)
+{
+    const PiecesCase& c = GetParam();
+    MessageBoxRecorder boxes;
+    auto script = AnswerInPieces(c.Answer, c.Pieces);
+    script.push_back(P::ReadRequest());
+    script.push_back(P::Send(AnswerB));
+    FakeTcpPeer peer(script);
+    TCPClient client;
+    ASSERT_TRUE(ConnectTo(client, peer.Port(), 5000));
+
+    EXPECT_EQ(ReadTwo(client), c.Expected);
+    EXPECT_EQ(client.LastResponse, c.Answer);
+
+    EXPECT_EQ(ReadTwo(client), Result::Success);
+    EXPECT_EQ(AnswerRegisters(client, 2), (std::vector<std::uint16_t>{0x0A0B, 0x0C0D}));
+    EXPECT_TRUE(boxes.Empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tcp, TcpAnswerInPieces,
+    ::testing::Values(PiecesCase{"SplitInsideTheHeader", AnswerA, {3}, Result::Success},
+                      PiecesCase{"SplitAfterTheHeader", AnswerA, {7}, Result::Success},
+                      PiecesCase{"SplitInsideTheData", AnswerA, {10}, Result::Success},
+                      PiecesCase{"LastByteAlone", AnswerA, {12}, Result::Success},
+                      PiecesCase{"ByteByByte", AnswerA, std::vector<std::size_t>(12, 1),
+                                 Result::Success},
+                      PiecesCase{"ExceptionSplit", Exception2, {8}, 2}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct LeftoverCase {
+    const char* Name;
+    Bytes Sent;           // everything the peer sends back, in one segment
+    ResultCode Expected;  // for the transaction that gets it
+    std::size_t Judged;   // bytes of it taken for the answer
+};
+
+class TcpLeftovers : public ::testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(TcpLeftovers, AreThrownAwayBeforeTheNextRequest)
+{
+    const LeftoverCase& c = GetParam();
+    MessageBoxRecorder boxes;
+    FakeTcpPeer peer({P::ReadRequest(), P::Send(c.Sent), P::ReadRequest(), P::Send(AnswerB)});
+    TCPClient client;
+    ASSERT_TRUE(ConnectTo(client, peer.Port(), 5000));
+
+    EXPECT_EQ(ReadTwo(client), c.Expected);
+    EXPECT_EQ(client.LastResponse, Bytes(c.Sent.begin(), c.Sent.begin() + c.Judged));
+
+    EXPECT_EQ(ReadTwo(client), Result::Success);
+    EXPECT_EQ(client.LastResponse, AnswerB);
+    EXPECT_TRUE(boxes.Empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tcp, TcpLeftovers,
+    ::testing::Values(
+        LeftoverCase{"TwoAnswersAtOnce", Join(AnswerA, AnswerA), Result::Success, 13},
+        // Header says 11 following bytes (8 data bytes) where 4 were asked for.
+        LeftoverCase{"OverlongAnswer",
+                     {0, 1, 0, 0, 0, 11, 1, 3, 8, 1, 2, 3, 4, 5, 6, 7, 8},
+                     Result::WrongCount,
+                     13},
+        LeftoverCase{"TextInsteadOfModbus",
+                     Bytes{'H', 'T', 'T', 'P', '/', '1', '.', '1', ' ', '4', '0', '0', ' ',
+                           'B', 'a', 'd', '\r', '\n', '\r', '\n'},
+                     Result::WrongSlaveAddress,
+                     13}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct IncompleteCase {
+    const char* Name;
+    Bytes Sent;
+};
+
+class TcpIncompleteAnswer : public ::testing::TestWithParam<IncompleteCase> {};
+
+TEST_P(TcpIncompleteAnswer, IsAnIllegalResponseAfterTheTimeOut)
+{
+    MessageBoxRecorder boxes;
+    FakeTcpPeer peer({P::ReadRequest(), P::Send(GetParam().Sent)});
+    TCPClient client;
+    ASSERT_TRUE(ConnectTo(client, peer.Port(), 200));
+    EXPECT_EQ(ReadTwo(client), Result::IllegalResponse);
+    EXPECT_EQ(client.LastResponse, GetParam().Sent);
+    EXPECT_NE(client.Socket, -1);
+    EXPECT_TRUE(boxes.Empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tcp, TcpIncompleteAnswer,
+    ::testing::Values(IncompleteCase{"DataCutShort", Bytes(AnswerA.begin(), AnswerA.begin() + 10)},
+                      IncompleteCase{"HeaderCutShort", Bytes(AnswerA.begin(), AnswerA.begin() + 4)},
+                      IncompleteCase{"AbsurdLengthField", {0, 1, 0, 0, 0xFF, 0xFF, 1, 3, 4}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(TcpLink, ALateAnswerIsNotTakenForTheNextOne)
+{
+    MessageBoxRecorder boxes;
+    FakeTcpPeer peer({P::ReadRequest(), P::WaitForRelease(), P::Send(AnswerA), P::ReadRequest(),
+                      P::Send(AnswerB)});
+    TCPClient client;
+    ASSERT_TRUE(ConnectTo(client, peer.Port(), 200));
+    EXPECT_EQ(ReadTwo(client), Result::TimeOut);
+
+    // The answer to the first request arrives after its transaction gave up.
+    peer.Release();
+    ASSERT_TRUE(peer.WaitForSteps(3));
+    ASSERT_EQ(TcpSocket::WaitReadable(client.Socket, 10000), TcpSocket::Io::Done);
+
+    EXPECT_EQ(ReadTwo(client), Result::Success);
+    EXPECT_EQ(client.LastResponse, AnswerB);
+    EXPECT_TRUE(boxes.Empty());
+}
+
+struct ReceiveCase {
+    const char* Name;
+    Bytes Sent;
+    std::uint16_t MaxLength;
+    std::uint16_t Expected;
+};
+
+class TcpReceive : public ::testing::TestWithParam<ReceiveCase> {};
+
+TEST_P(TcpReceive, TakesOneAnswerAsItsHeaderSays)
+{
+    const ReceiveCase& c = GetParam();
+    MessageBoxRecorder boxes;
+    FakeTcpPeer peer({P::ReadRequest(), P::Send(c.Sent)});
+    TCPClient client;
+    ASSERT_TRUE(ConnectTo(client, peer.Port(), 5000));
+    const std::uint8_t request[] = {0, 1, 0, 0, 0, 6, 1, 3, 0, 0, 0, 2};
+    ASSERT_TRUE(client.Send(request, sizeof request));
+
+    std::uint16_t received = 0;
+    EXPECT_EQ(client.Receive(c.MaxLength, received), 0);
+    ASSERT_EQ(received, c.Expected);
+    EXPECT_EQ(Bytes(client.RxBuffer, client.RxBuffer + received),
+              Bytes(c.Sent.begin(), c.Sent.begin() + c.Expected));
+    EXPECT_TRUE(boxes.Empty());
+}
+
+namespace {
+Bytes HugeAnswer()
+{
+    Bytes answer = {0, 1, 0, 0, 0xFF, 0xFF, 1, 3};
+    for (int k = 0; k < 1500; ++k) answer.push_back(static_cast<std::uint8_t>(k));
+    return answer;
+}
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Tcp, TcpReceive,
+    ::testing::Values(
+        ReceiveCase{"ExactAnswer", AnswerA, 13, 13},
+        ReceiveCase{"ShorterAnswerEndsAtItsLength", Join(Exception2, {9, 9, 9, 9}), 13, 9},
+        ReceiveCase{"LengthFieldZeroEndsWithTheHeader", Join({0, 1, 0, 0, 0, 0, 1}, {5, 5}), 13, 7},
+        ReceiveCase{"NeverPastTheBuffer", HugeAnswer(), 0xFFFF, 1024},
+        ReceiveCase{"NeverPastMaxLength", AnswerA, 5, 5}),
+    [](const auto& info) { return std::string(info.param.Name); });
