@@ -55,3 +55,5 @@ private:
 // included. Kept apart because it needs the kernel's own termios header,
 // which clashes with <termios.h>.
 bool SetSerialLineSpeed(int fd, std::uint32_t baudRateBps);
+// The output line speed a terminal is set to, in bits per second.
+bool GetSerialLineSpeed(int fd, std::uint32_t& baudRateBps);

@@ -16,3 +16,11 @@ bool SetSerialLineSpeed(int fd, std::uint32_t baudRateBps)
     t.c_ospeed = baudRateBps;
     return ioctl(fd, TCSETS2, &t) == 0;
 }
+
+bool GetSerialLineSpeed(int fd, std::uint32_t& baudRateBps)
+{
+    struct termios2 t {};
+    if (ioctl(fd, TCGETS2, &t) != 0) return false;
+    baudRateBps = t.c_ospeed;
+    return true;
+}

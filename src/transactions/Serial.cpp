@@ -82,10 +82,11 @@ std::uint32_t SerialPort::QuietMs() const
     return std::max(frameGapMs, DriverLatencyMs);
 }
 
-// An answer is taken as whole as soon as its own header says it is in:
+// An answer is taken as whole as soon as the expected length is in, or a
+// whole exception answer:
 //   exception  | slave | fc+0x80 | code | crc crc |            5 bytes
 //   read       | slave | fc | n | n data bytes | crc crc |     5 + n bytes
-//   other      the expected length
+// (a read answer whose n disagrees is read up to a quiet line instead).
 // Waiting for silence instead would cost every exchange the quiet time;
 // taking whatever the queue held after a 1 ms pause would cut an answer
 // that the driver delivers in pieces. A line that goes quiet (QuietMs)
@@ -110,8 +111,12 @@ bool SerialPort::ReceiveFrame(std::uint32_t& count, std::uint32_t maximum, std::
     const auto announced = [&]() -> std::uint32_t {
         if (expected == 0) return maximum;
         if (count >= 2 && RxBuffer[1] == (function | ExceptionFlag)) return ExceptionFrameLength;
-        if (count >= ReadHeaderLength && IsReadFunction(function) && RxBuffer[1] == function) {
-            return ReadFrameLength(RxBuffer[2]);
+        // A read answer whose byte count disagrees with the quantity asked
+        // is faulty: take all of it, up to a quiet line, so that it is
+        // judged by its real length.
+        if (count >= ReadHeaderLength && IsReadFunction(function) && RxBuffer[1] == function &&
+            ReadFrameLength(RxBuffer[2]) != expected) {
+            return maximum;
         }
         return expected;
     };

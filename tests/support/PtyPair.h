@@ -1,0 +1,115 @@
+#pragma once
+// Serial lines for tests, made of pseudo-terminals.
+//
+//   PtyPair pair;                   // socat joins two ptys: bytes pass at once
+//   ASSERT_TRUE(pair.Ready()) << pair.Error();
+//   slave on pair.EndB(), master on pair.EndA()
+//
+//   TimingRelay::Options o; o.Baud = 9600;
+//   TimingRelay line(o);            // our relay: each byte takes one character
+//   master on line.EndA(), slave on line.EndB()   // time (11 bits) to pass
+//
+//   PtyPeer peer;                   // the test itself plays the other side
+//   port.PortPath = peer.Path(); ... peer.Read(8, 1000); peer.Write({...});
+//
+// PtyPair and TimingRelay run a child process that is stopped by its
+// process id when the object goes out of scope.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A child process whose first lines of output are watched for a word.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Starts args[0] with its stdout and stderr on one pipe and waits until
+    // a line containing readyWord appears. False (Error() set) otherwise.
+    bool Start(const std::vector<std::string>& args, const std::string& readyWord, int limitMs);
+    // SIGTERM, then SIGKILL if it lingers; waits for it.
+    void Stop();
+    pid_t Pid() const { return Child; }
+    const std::string& Error() const { return Problem; }
+
+private:
+    pid_t Child = -1;
+    int OutputFd = -1;
+    std::string Problem;
+};
+
+// A fresh directory for link names, removed with what is in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string Path(const std::string& name) const { return Dir + "/" + name; }
+
+private:
+    std::string Dir;
+};
+
+// Two link names whose devices a child process joins; master on EndA,
+// slave on EndB.
+class PtyLine {
+public:
+    bool Ready() const { return IsReady; }
+    const std::string& Error() const { return Process.Error(); }
+    std::string EndA() const { return Links.Path("a"); }
+    std::string EndB() const { return Links.Path("b"); }
+
+protected:
+    PtyLine() = default;
+    TempDir Links;
+    ChildProcess Process;
+    bool IsReady = false;
+};
+
+class PtyPair : public PtyLine {
+public:
+    PtyPair();
+};
+
+class TimingRelay : public PtyLine {
+public:
+    struct Options {
+        std::uint32_t Baud = 9600;
+        // In answers (B to A) only: a pause of GapMs after every GapAfter
+        // bytes of one answer. 0: no pauses.
+        std::uint32_t GapAfter = 0;
+        std::uint32_t GapMs = 0;
+    };
+    explicit TimingRelay(const Options& options);
+};
+
+// One pty; the test holds the controlling side and plays the peer.
+class PtyPeer {
+public:
+    PtyPeer();
+    ~PtyPeer();
+    PtyPeer(const PtyPeer&) = delete;
+    PtyPeer& operator=(const PtyPeer&) = delete;
+    bool Ready() const { return Master >= 0; }
+    const std::string& Path() const { return SlavePath; }
+
+    // Reads until count bytes are in or no byte came for quietMs.
+    std::vector<std::uint8_t> Read(std::size_t count, int quietMs);
+    void Write(const std::vector<std::uint8_t>& bytes);
+    // Waits until bytes written by the peer are queued at the port's side
+    // (without taking them); false after limitMs.
+    bool WaitDelivered(int limitMs) const;
+    // The port's side of the pty, held here: its terminal settings are the
+    // ones the port set.
+    int TerminalFd() const { return Slave; }
+
+private:
+    int Master = -1;
+    int Slave = -1;  // held so that the pty lives while the port is closed
+    std::string SlavePath;
+};

@@ -1,0 +1,175 @@
+// A serial line with real character timing, made of two pseudo-terminals.
+//
+//   timing_relay --link-a PATH --link-b PATH --baud N [--gap-after K --gap-ms M]
+//
+// Makes two ptys, links their terminal ends at PATH A (the master's port)
+// and PATH B (the slave's port), prints READY and then passes every byte
+// from one side to the other as a line at N baud would: each byte arrives
+// one character time (11 bits) after the previous one has arrived, or after
+// it was sent if the line was idle. With --gap-after K --gap-ms M, answers
+// (B to A) pause M ms after every K bytes, as a slave that sends in bursts.
+// Runs until SIGTERM or SIGINT, then removes its links.
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+
+namespace {
+
+volatile sig_atomic_t StopNow = 0;
+void OnSignal(int) { StopNow = 1; }
+
+using Nanos = std::int64_t;
+
+Nanos Now()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<Nanos>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+struct Pending {
+    std::uint8_t Byte;
+    Nanos ArrivesAt;
+};
+
+// One direction of the line.
+struct Direction {
+    int From = -1;
+    int To = -1;
+    Nanos CharacterNs = 0;
+    std::uint32_t GapAfter = 0;
+    Nanos GapNs = 0;
+    std::deque<Pending> Queue;
+    Nanos LineFreeAt = 0;     // when the last queued byte has fully arrived
+    std::uint32_t InBurst = 0;  // bytes of the current answer so far
+
+    void Take(const std::uint8_t* bytes, std::size_t n, Nanos now)
+    {
+        // A byte sent on an idle line starts a new answer.
+        if (Queue.empty() && now >= LineFreeAt) InBurst = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            Nanos start = std::max(now, LineFreeAt);
+            if (GapAfter != 0 && InBurst != 0 && InBurst % GapAfter == 0) start += GapNs;
+            LineFreeAt = start + CharacterNs;
+            Queue.push_back({bytes[i], LineFreeAt});
+            ++InBurst;
+        }
+    }
+
+    void Release(Nanos now)
+    {
+        while (!Queue.empty() && Queue.front().ArrivesAt <= now) {
+            const std::uint8_t b = Queue.front().Byte;
+            Queue.pop_front();
+            while (write(To, &b, 1) < 0 && errno == EINTR) {
+            }
+        }
+    }
+};
+
+bool MakeEnd(const std::string& link, int& master, int& slave)
+{
+    termios raw{};
+    cfmakeraw(&raw);
+    char name[256] = {};
+    if (openpty(&master, &slave, name, &raw, nullptr) != 0) return false;
+    unlink(link.c_str());
+    return symlink(name, link.c_str()) == 0;
+}
+
+[[noreturn]] void Usage()
+{
+    std::fprintf(stderr,
+                 "usage: timing_relay --link-a PATH --link-b PATH --baud N "
+                 "[--gap-after K --gap-ms M]\n");
+    std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string linkA, linkB;
+    unsigned long baud = 9600, gapAfter = 0, gapMs = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (i + 1 >= argc) Usage();
+        const char* v = argv[++i];
+        if (a == "--link-a") linkA = v;
+        else if (a == "--link-b") linkB = v;
+        else if (a == "--baud") baud = std::strtoul(v, nullptr, 10);
+        else if (a == "--gap-after") gapAfter = std::strtoul(v, nullptr, 10);
+        else if (a == "--gap-ms") gapMs = std::strtoul(v, nullptr, 10);
+        else Usage();
+    }
+    if (linkA.empty() || linkB.empty() || baud == 0) Usage();
+
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+
+    // The terminal ends stay open here too: the ptys then live while the
+    // users at either end open and close them, and reading a pty whose
+    // terminal end nobody holds would fail.
+    int masterA = -1, slaveA = -1, masterB = -1, slaveB = -1;
+    if (!MakeEnd(linkA, masterA, slaveA) || !MakeEnd(linkB, masterB, slaveB)) {
+        std::perror("timing_relay: pty");
+        return 1;
+    }
+    const Nanos characterNs = static_cast<Nanos>(11) * 1000000000 / static_cast<Nanos>(baud);
+    Direction requests{masterA, masterB, characterNs, 0, 0, {}, 0, 0};
+    Direction answers{masterB, masterA, characterNs, static_cast<std::uint32_t>(gapAfter),
+                      static_cast<Nanos>(gapMs) * 1000000, {}, 0, 0};
+
+    std::printf("READY\n");
+    std::fflush(stdout);
+
+    while (!StopNow) {
+        Nanos now = Now();
+        Nanos next = -1;
+        for (Direction* d : {&requests, &answers}) {
+            if (!d->Queue.empty()) {
+                const Nanos at = d->Queue.front().ArrivesAt;
+                next = next < 0 ? at : std::min(next, at);
+            }
+        }
+        timespec wait{};
+        timespec* timeout = nullptr;
+        if (next >= 0) {
+            const Nanos left = std::max<Nanos>(0, next - now);
+            wait.tv_sec = static_cast<time_t>(left / 1000000000);
+            wait.tv_nsec = static_cast<long>(left % 1000000000);
+            timeout = &wait;
+        }
+        pollfd fds[2] = {{masterA, POLLIN, 0}, {masterB, POLLIN, 0}};
+        const int ready = ppoll(fds, 2, timeout, nullptr);
+        now = Now();
+        if (ready > 0) {
+            Direction* ds[2] = {&requests, &answers};
+            for (int i = 0; i < 2; ++i) {
+                if ((fds[i].revents & POLLIN) == 0) continue;
+                std::uint8_t chunk[4096];
+                const ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
+                if (n > 0) ds[i]->Take(chunk, static_cast<std::size_t>(n), now);
+            }
+        }
+        requests.Release(now);
+        answers.Release(now);
+    }
+    unlink(linkA.c_str());
+    unlink(linkB.c_str());
+    return 0;
+}

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "platform/SerialDevice.h"
+#include "transactions/Serial.h"
+
+namespace {
+
+struct IndexCase {
+    std::uint8_t Index;
+    std::uint32_t Expected;
+};
+
+class BaudRateIndex : public testing::TestWithParam<IndexCase> {};
+
+TEST_P(BaudRateIndex, PicksTheLineSpeed)
+{
+    SerialPort port;
+    port.BaudRateBps = 1;  // anything, to see that it is replaced
+    port.SetBaudRate(GetParam().Index);
+    EXPECT_EQ(port.BaudRateBps, GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BaudRateIndex,
+    testing::Values(IndexCase{0, 300}, IndexCase{1, 600}, IndexCase{2, 1200}, IndexCase{3, 2400},
+                    IndexCase{4, 4800}, IndexCase{5, 9600}, IndexCase{6, 14400},
+                    IndexCase{7, 19200}, IndexCase{8, 38400}, IndexCase{9, 57600},
+                    IndexCase{10, 115200}, IndexCase{11, 128000}, IndexCase{12, 256000},
+                    // past the list, and "nothing selected"
+                    IndexCase{13, 9600}, IndexCase{255, 9600}));
+
+TEST(ParityAndStopBits, KeepIndexesBelowThreeAndOtherwiseFallBackToZero)
+{
+    const std::vector<IndexCase> cases = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {255, 0}};
+    for (const IndexCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "index " << int(c.Index));
+        SerialPort port;
+        port.ParityCode = 7;
+        port.StopBitsCode = 7;
+        port.SetParity(c.Index);
+        port.SetStopBits(c.Index);
+        EXPECT_EQ(port.ParityCode, c.Expected);
+        EXPECT_EQ(port.StopBitsCode, c.Expected);
+    }
+}
+
+TEST(SerialPortDefaults, AreThoseOfANewLink)
+{
+    SerialPort port;
+    EXPECT_EQ(port.PortPath, SerialDevicePath("COM1"));
+    EXPECT_EQ(port.BaudRateBps, 9600u);
+    EXPECT_EQ(port.ParityCode, 0);
+    EXPECT_EQ(port.StopBitsCode, 0);
+    EXPECT_EQ(port.DataBits, 8);
+    EXPECT_EQ(port.TimeoutMs, 1000u);
+    EXPECT_EQ(port.FlowControl, 0);
+    EXPECT_FALSE(port.IsOpen);
+    EXPECT_TRUE(port.LastRequest.empty());
+    EXPECT_TRUE(port.LastResponse.empty());
+    EXPECT_EQ(port.ReceiveBuffer(), port.RxBuffer);
+}
+
+struct WaitCase {
+    std::uint32_t Baud;
+    std::size_t Bytes;
+    std::uint32_t SendMs;   // bytes x 11 bits, whole milliseconds
+    std::uint32_t QuietMs;  // 3.5 characters, at least 20 ms
+};
+
+TEST(LineTimes, FollowTheLineSpeed)
+{
+    const std::vector<WaitCase> cases = {
+        {9600, 8, 9, 20},     {300, 8, 293, 129},   {9600, 263, 301, 20},
+        {115200, 8, 0, 20},   {1200, 8, 73, 33},    {256000, 1024, 44, 20},
+    };
+    for (const WaitCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Baud << " baud, " << c.Bytes << " bytes");
+        SerialPort port;
+        port.BaudRateBps = c.Baud;
+        EXPECT_EQ(port.TransmissionMs(c.Bytes), c.SendMs);
+        EXPECT_EQ(port.QuietMs(), c.QuietMs);
+    }
+}
+
+struct PathCase {
+    const char* Name;
+    const char* Expected;
+};
+
+class PortName : public testing::TestWithParam<PathCase> {};
+
+TEST_P(PortName, NamesTheDevice)
+{
+    EXPECT_EQ(SerialDevicePath(GetParam().Name), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PortName,
+    testing::Values(PathCase{"COM1", "/dev/ttyS0"}, PathCase{"COM2", "/dev/ttyS1"},
+                    PathCase{"COM255", "/dev/ttyS254"}, PathCase{"com3", "/dev/ttyS2"},
+                    // not a numbered port: a name under /dev
+                    PathCase{"COM0", "/dev/COM0"}, PathCase{"COM", "/dev/COM"},
+                    PathCase{"COM1x", "/dev/COM1x"}, PathCase{"ttyUSB0", "/dev/ttyUSB0"},
+                    // a path already
+                    PathCase{"/dev/pts/3", "/dev/pts/3"}, PathCase{"/tmp/line-a", "/tmp/line-a"}));
+
+}  // namespace
