@@ -20,14 +20,21 @@ inline bool ConnectTo(TCPClient& client, std::uint16_t port, std::uint32_t timeo
     return open;
 }
 
+// Writes the header's length field (bytes 4-5, high byte first).
+inline void PutFollowingLength(Bytes& frame, unsigned following)
+{
+    frame[4] = static_cast<std::uint8_t>(following >> 8);
+    frame[5] = static_cast<std::uint8_t>(following & 0xFF);
+}
+
 // The answer to a register read from transaction 1: header, function, byte
 // count, then the registers high byte first.
 inline Bytes RegisterAnswer(std::uint8_t unit, std::uint8_t function,
                             const std::vector<std::uint16_t>& registers)
 {
     const auto byteCount = static_cast<std::uint8_t>(2 * registers.size());
-    Bytes answer = {0, 1, 0, 0, 0, static_cast<std::uint8_t>(3 + byteCount), unit, function,
-                    byteCount};
+    Bytes answer = {0, 1, 0, 0, 0, 0, unit, function, byteCount};
+    PutFollowingLength(answer, 3u + byteCount);
     for (std::uint16_t r : registers) {
         answer.push_back(static_cast<std::uint8_t>(r >> 8));
         answer.push_back(static_cast<std::uint8_t>(r & 0xFF));
@@ -52,3 +59,6 @@ void PrintTo(const Case& c, std::ostream* os)
 {
     *os << c.Name;
 }
+
+// Names parameterised cases after their Name.
+inline constexpr auto CaseName = [](const auto& info) { return std::string(info.param.Name); };

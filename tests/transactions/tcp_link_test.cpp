@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         // name server.
         OpenFailureCase{"UnknownService", [] { return std::string("no-such-modbus-service"); },
                         "Socket connect getaddrinfo failed"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 TEST(TcpLink, WithoutAConnectionNothingIsSentAndTheLinkFails)
 {
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                    P::Pause(20), P::Close()},
                   0,
                   Bytes(AnswerA.begin(), AnswerA.begin() + 5)}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 TEST(TcpLink, SilentServerTimesOutAndTheConnectionStaysUsable)
 {
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PiecesCase{"ByteByByte", AnswerA, std::vector<std::size_t>(12, 1),
                                  Result::Success},
                       PiecesCase{"ExceptionSplit", Exception2, {8}, 2}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 struct LeftoverCase {
     const char* Name;
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                            'B', 'a', 'd', '\r', '\n', '\r', '\n'},
                      Result::WrongSlaveAddress,
                      13}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 struct IncompleteCase {
     const char* Name;
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(IncompleteCase{"DataCutShort", Bytes(AnswerA.begin(), AnswerA.begin() + 10)},
                       IncompleteCase{"HeaderCutShort", Bytes(AnswerA.begin(), AnswerA.begin() + 4)},
                       IncompleteCase{"AbsurdLengthField", {0, 1, 0, 0, 0xFF, 0xFF, 1, 3, 4}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 TEST(TcpLink, ALateAnswerIsNotTakenForTheNextOne)
 {
@@ -326,4 +326,4 @@ INSTANTIATE_TEST_SUITE_P(
         ReceiveCase{"LengthFieldZeroEndsWithTheHeader", Join({0, 1, 0, 0, 0, 0, 1}, {5, 5}), 13, 7},
         ReceiveCase{"NeverPastTheBuffer", HugeAnswer(), 0xFFFF, 1024},
         ReceiveCase{"NeverPastMaxLength", AnswerA, 5, 5}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);

@@ -1,0 +1,264 @@
+// The Modbus TCP transactions against a scripted peer: the request frame of
+// every function, every answer check and which one wins, and the argument
+// checks that keep a bad request off the wire.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/FakeTcpPeer.h"
+#include "support/MessageBoxRecorder.h"
+#include "transactions/Tcpclient.h"
+#include "transactions/tcp_helpers.h"
+
+namespace {
+using P = FakeTcpPeer;
+using Call = std::function<ResultCode(TCPClient&)>;
+
+WriteRequest Request(std::uint16_t transaction, std::uint16_t following)
+{
+    WriteRequest r;
+    r.TransactionId[0] = static_cast<std::uint8_t>(transaction >> 8);
+    r.TransactionId[1] = static_cast<std::uint8_t>(transaction & 0xFF);
+    r.FollowingLength[0] = static_cast<std::uint8_t>(following >> 8);
+    r.FollowingLength[1] = static_cast<std::uint8_t>(following & 0xFF);
+    return r;
+}
+
+const std::uint8_t CoilOn[2] = {0xFF, 0x00};
+const std::uint8_t Word[2] = {0xAB, 0xCD};
+const std::uint8_t CoilData[2] = {0xCD, 0x01};
+const std::uint8_t Registers[6] = {0x00, 0x01, 0x00, 0x02, 0x00, 0x03};
+
+Bytes Bits(std::uint16_t count)
+{
+    Bytes data((count + 7) / 8, 0x5A);
+    return data;
+}
+
+Bytes BitAnswer(std::uint8_t unit, std::uint8_t function, std::uint16_t quantity)
+{
+    const Bytes data = Bits(quantity);
+    const auto byteCount = static_cast<std::uint8_t>(data.size());
+    Bytes answer = {0, 1, 0, 0, 0, 0, unit, function, byteCount};
+    PutFollowingLength(answer, 3u + byteCount);
+    answer.insert(answer.end(), data.begin(), data.end());
+    return answer;
+}
+
+// Runs one call against a peer that reads one request and sends `answer`.
+struct Exchanged {
+    ResultCode Result = 0;
+    std::vector<Bytes> Requests;
+};
+Exchanged RunAgainstPeer(const Call& call, const Bytes& answer, std::uint32_t timeoutMs,
+                         TCPClient& client)
+{
+    FakeTcpPeer peer({P::ReadRequest(), P::Send(answer)});
+    Exchanged e;
+    if (!ConnectTo(client, peer.Port(), timeoutMs)) return e;
+    e.Result = call(client);
+    e.Requests = peer.Requests();
+    client.Close();
+    return e;
+}
+}  // namespace
+
+struct FrameCase {
+    const char* Name;
+    Call Run;
+    Bytes Request;
+    Bytes Answer;
+};
+
+class TcpRequestFrame : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(TcpRequestFrame, GoesOutAsLaidDownAndItsGoodAnswerSucceeds)
+{
+    const FrameCase& c = GetParam();
+    MessageBoxRecorder boxes;
+    TCPClient client;
+    const Exchanged e = RunAgainstPeer(c.Run, c.Answer, 5000, client);
+    EXPECT_EQ(e.Result, Result::Success);
+    EXPECT_EQ(e.Requests, std::vector<Bytes>{c.Request});
+    EXPECT_EQ(client.LastRequest, c.Request);
+    EXPECT_EQ(client.LastResponse, c.Answer);
+    EXPECT_TRUE(boxes.Empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tcp, TcpRequestFrame,
+    ::testing::Values(
+        FrameCase{"ReadTenHoldingRegisters",
+                  [](TCPClient& t) { return t.ReadRegisters(3, 1, 1, 10); },
+                  {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x01, 0x03, 0x00, 0x00, 0x00, 0x0A},
+                  RegisterAnswer(1, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})},
+        FrameCase{"ReadInputRegistersHighSlaveMostRegisters",
+                  [](TCPClient& t) { return t.ReadRegisters(4, 200, 100, 127); },
+                  {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0xC8, 0x04, 0x00, 0x63, 0x00, 0x7F},
+                  RegisterAnswer(200, 4, std::vector<std::uint16_t>(127, 0xBEEF))},
+        FrameCase{"ReadTenCoils", [](TCPClient& t) { return t.ReadBits(1, 1, 1, 10); },
+                  {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x01, 0x01, 0x00, 0x00, 0x00, 0x0A},
+                  BitAnswer(1, 1, 10)},
+        FrameCase{"ReadEightDiscreteInputs", [](TCPClient& t) { return t.ReadBits(2, 7, 9, 8); },
+                  {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x07, 0x02, 0x00, 0x08, 0x00, 0x08},
+                  BitAnswer(7, 2, 8)},
+        FrameCase{"Read2040CoilsAtTheLastAddress",
+                  [](TCPClient& t) { return t.ReadBits(1, 1, 65535, 2040); },
+                  {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x01, 0x01, 0xFF, 0xFE, 0x07, 0xF8},
+                  BitAnswer(1, 1, 2040)},
+        FrameCase{"WriteSingleCoil",
+                  [](TCPClient& t) { return t.WriteSingle(5, 1, 4, Request(7, 6), CoilOn); },
+                  {0x00, 0x07, 0x00, 0x00, 0x00, 0x06, 0x01, 0x05, 0x00, 0x03, 0xFF, 0x00},
+                  {0x00, 0x07, 0x00, 0x00, 0x00, 0x06, 0x01, 0x05, 0x00, 0x03, 0xFF, 0x00}},
+        FrameCase{"WriteSingleRegister",
+                  [](TCPClient& t) { return t.WriteSingle(6, 3, 300, Request(0x1234, 6), Word); },
+                  {0x12, 0x34, 0x00, 0x00, 0x00, 0x06, 0x03, 0x06, 0x01, 0x2B, 0xAB, 0xCD},
+                  {0x12, 0x34, 0x00, 0x00, 0x00, 0x06, 0x03, 0x06, 0x01, 0x2B, 0xAB, 0xCD}},
+        FrameCase{"WriteTenCoils",
+                  [](TCPClient& t) {
+                      return t.WriteMultipleCoils(15, 1, 20, Request(0x0102, 9), CoilData, 2, 10);
+                  },
+                  {0x01, 0x02, 0x00, 0x00, 0x00, 0x09, 0x01, 0x0F, 0x00, 0x13, 0x00, 0x0A, 0x02,
+                   0xCD, 0x01},
+                  {0x01, 0x02, 0x00, 0x00, 0x00, 0x06, 0x01, 0x0F, 0x00, 0x13, 0x00, 0x0A}},
+        FrameCase{"WriteThreeRegisters",
+                  [](TCPClient& t) {
+                      return t.WriteMultipleRegisters(16, 1, 1, Request(3, 13), Registers, 3);
+                  },
+                  {0x00, 0x03, 0x00, 0x00, 0x00, 0x0D, 0x01, 0x10, 0x00, 0x00, 0x00, 0x03, 0x06,
+                   0x00, 0x01, 0x00, 0x02, 0x00, 0x03},
+                  {0x00, 0x03, 0x00, 0x00, 0x00, 0x06, 0x01, 0x10, 0x00, 0x00, 0x00, 0x03}}),
+    CaseName);
+
+struct AnswerCase {
+    const char* Name;
+    Call Run;
+    Bytes Answer;
+    ResultCode Expected;
+};
+
+class TcpAnswerCheck : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(TcpAnswerCheck, GivesItsResult)
+{
+    const AnswerCase& c = GetParam();
+    MessageBoxRecorder boxes;
+    TCPClient client;
+    // Short time-out: some answers are shorter than their header says.
+    const Exchanged e = RunAgainstPeer(c.Run, c.Answer, 300, client);
+    EXPECT_EQ(e.Result, c.Expected) << "status text: " << StatusText(e.Result);
+    EXPECT_EQ(client.LastResponse, c.Answer);
+    EXPECT_TRUE(boxes.Empty());
+}
+
+namespace {
+ResultCode ReadTwo(TCPClient& t) { return t.ReadRegisters(3, 1, 1, 2); }
+ResultCode WriteWord(TCPClient& t) { return t.WriteSingle(6, 1, 5, Request(9, 6), Word); }
+ResultCode WriteThree(TCPClient& t)
+{
+    return t.WriteMultipleRegisters(16, 1, 5, Request(9, 13), Registers, 3);
+}
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Tcp, TcpAnswerCheck,
+    ::testing::Values(
+        AnswerCase{"GoodRead", ReadTwo, {0, 1, 0, 0, 0, 7, 1, 3, 4, 0, 10, 0, 11}, Result::Success},
+        AnswerCase{"OtherTransactionAndProtocolIdsAreNotLookedAt", ReadTwo,
+                   {0x12, 0x34, 0x56, 0x78, 0, 7, 1, 3, 4, 0, 10, 0, 11}, Result::Success},
+        AnswerCase{"Exception", ReadTwo, {0, 1, 0, 0, 0, 3, 1, 0x83, 2}, 2},
+        AnswerCase{"UnknownExceptionCodePassedOn", ReadTwo, {0, 1, 0, 0, 0, 3, 1, 0x83, 0x0B}, 11},
+        AnswerCase{"ExceptionFromAnotherUnitStillCounts", ReadTwo, {0, 1, 0, 0, 0, 3, 9, 0x83, 4},
+                   4},
+        AnswerCase{"NineBytesButNotAnExceptionToThisFunction", ReadTwo,
+                   {0, 1, 0, 0, 0, 3, 1, 0x84, 2}, Result::IllegalResponse},
+        AnswerCase{"WrongUnit", ReadTwo, {0, 1, 0, 0, 0, 7, 2, 3, 4, 0, 10, 0, 11},
+                   Result::WrongSlaveAddress},
+        AnswerCase{"WrongFunction", ReadTwo, {0, 1, 0, 0, 0, 7, 1, 4, 4, 0, 10, 0, 11},
+                   Result::WrongFunction},
+        AnswerCase{"WrongByteCount", ReadTwo, {0, 1, 0, 0, 0, 7, 1, 3, 6, 0, 10, 0, 11},
+                   Result::WrongCount},
+        AnswerCase{"UnitIsCheckedBeforeFunctionAndCount", ReadTwo,
+                   {0, 1, 0, 0, 0, 7, 2, 4, 6, 0, 10, 0, 11}, Result::WrongSlaveAddress},
+        AnswerCase{"FunctionIsCheckedBeforeCount", ReadTwo,
+                   {0, 1, 0, 0, 0, 7, 1, 4, 6, 0, 10, 0, 11}, Result::WrongFunction},
+        AnswerCase{"LengthIsCheckedFirst", ReadTwo, {0, 1, 0, 0, 0, 5, 2, 4, 6, 0, 10},
+                   Result::IllegalResponse},
+        AnswerCase{"Nothing", ReadTwo, {}, Result::TimeOut},
+        AnswerCase{"SingleWriteEchoingAnotherAddress", WriteWord,
+                   {0, 9, 0, 0, 0, 6, 1, 6, 0x12, 0x34, 0xAB, 0xCD}, Result::Success},
+        AnswerCase{"SingleWriteEchoingAnotherValue", WriteWord,
+                   {0, 9, 0, 0, 0, 6, 1, 6, 0, 4, 0xAB, 0xCE}, Result::WrongCount},
+        AnswerCase{"MultipleWriteEchoingAnotherQuantity", WriteThree,
+                   {0, 9, 0, 0, 0, 6, 1, 16, 0, 4, 0, 2}, Result::WrongCount},
+        AnswerCase{"MultipleWriteRefused", WriteThree, {0, 9, 0, 0, 0, 3, 1, 0x90, 3}, 3}),
+    CaseName);
+
+struct ArgumentCase {
+    const char* Name;
+    Call Run;
+    bool Accepted;
+};
+
+class TcpArguments : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(TcpArguments, RefusedOnesSendNothingAndKeepTheLastFrames)
+{
+    const ArgumentCase& c = GetParam();
+    MessageBoxRecorder boxes;
+    // The peer never answers: an accepted request simply times out.
+    FakeTcpPeer peer({P::ReadRequest()});
+    TCPClient client;
+    ASSERT_TRUE(ConnectTo(client, peer.Port(), 100));
+    client.LastRequest = {1, 2, 3};
+    client.LastResponse = {4, 5};
+
+    const ResultCode result = c.Run(client);
+    if (c.Accepted) {
+        EXPECT_EQ(result, Result::TimeOut);
+        ASSERT_TRUE(peer.WaitForSteps(1));
+        EXPECT_EQ(peer.Requests(), std::vector<Bytes>{client.LastRequest});
+    } else {
+        EXPECT_EQ(result, Result::WrongParameters);
+        EXPECT_EQ(client.LastRequest, (Bytes{1, 2, 3}));
+        EXPECT_EQ(client.LastResponse, (Bytes{4, 5}));
+        // Had anything gone out, the peer would have read it before this.
+        const std::uint8_t probe[] = {0, 1, 0, 0, 0, 6, 1, 3, 0, 0, 0, 1};
+        ASSERT_TRUE(client.Send(probe, sizeof probe));
+        ASSERT_TRUE(peer.WaitForSteps(1));
+        EXPECT_EQ(peer.Requests(), std::vector<Bytes>{Bytes(probe, probe + sizeof probe)});
+    }
+    EXPECT_TRUE(boxes.Empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tcp, TcpArguments,
+    ::testing::Values(
+        ArgumentCase{"ReadRegistersQuantity0", [](TCPClient& t) { return t.ReadRegisters(3, 1, 1, 0); }, false},
+        ArgumentCase{"ReadRegistersQuantity128", [](TCPClient& t) { return t.ReadRegisters(3, 1, 1, 128); }, false},
+        ArgumentCase{"ReadRegistersQuantity127", [](TCPClient& t) { return t.ReadRegisters(3, 1, 1, 127); }, true},
+        ArgumentCase{"ReadRegistersWithACoilFunction", [](TCPClient& t) { return t.ReadRegisters(1, 1, 1, 1); }, false},
+        ArgumentCase{"ReadRegistersSlave0", [](TCPClient& t) { return t.ReadRegisters(4, 0, 1, 1); }, false},
+        ArgumentCase{"ReadRegistersSlave200", [](TCPClient& t) { return t.ReadRegisters(4, 200, 1, 1); }, true},
+        ArgumentCase{"ReadRegistersStart0", [](TCPClient& t) { return t.ReadRegisters(3, 1, 0, 1); }, false},
+        ArgumentCase{"ReadBitsQuantity0", [](TCPClient& t) { return t.ReadBits(1, 1, 1, 0); }, false},
+        ArgumentCase{"ReadBitsWithARegisterFunction", [](TCPClient& t) { return t.ReadBits(3, 1, 1, 8); }, false},
+        ArgumentCase{"ReadBitsSlave0", [](TCPClient& t) { return t.ReadBits(2, 0, 1, 8); }, false},
+        ArgumentCase{"ReadBitsStart0", [](TCPClient& t) { return t.ReadBits(2, 1, 0, 8); }, false},
+        ArgumentCase{"ReadBits2041NotLimitedHere", [](TCPClient& t) { return t.ReadBits(2, 1, 1, 2041); }, true},
+        ArgumentCase{"WriteSingleWithFunction16", [](TCPClient& t) { return t.WriteSingle(16, 1, 1, Request(1, 6), Word); }, false},
+        ArgumentCase{"WriteSingleSlave0", [](TCPClient& t) { return t.WriteSingle(6, 0, 1, Request(1, 6), Word); }, false},
+        ArgumentCase{"WriteSingleStart0", [](TCPClient& t) { return t.WriteSingle(5, 1, 0, Request(1, 6), CoilOn); }, false},
+        ArgumentCase{"WriteCoilsNoBytes", [](TCPClient& t) { return t.WriteMultipleCoils(15, 1, 1, Request(1, 7), CoilData, 0, 1); }, false},
+        ArgumentCase{"WriteCoils2041", [](TCPClient& t) { Bytes d(255, 0); return t.WriteMultipleCoils(15, 1, 1, Request(1, 262), d.data(), 255, 2041); }, false},
+        ArgumentCase{"WriteCoils2040", [](TCPClient& t) { Bytes d(255, 0); return t.WriteMultipleCoils(15, 1, 1, Request(1, 262), d.data(), 255, 2040); }, true},
+        ArgumentCase{"WriteCoilsWithFunction16", [](TCPClient& t) { return t.WriteMultipleCoils(16, 1, 1, Request(1, 9), CoilData, 2, 10); }, false},
+        ArgumentCase{"WriteCoilsSlave0", [](TCPClient& t) { return t.WriteMultipleCoils(15, 0, 1, Request(1, 9), CoilData, 2, 10); }, false},
+        ArgumentCase{"WriteRegisters0", [](TCPClient& t) { return t.WriteMultipleRegisters(16, 1, 1, Request(1, 7), Registers, 0); }, false},
+        ArgumentCase{"WriteRegisters128", [](TCPClient& t) { Bytes d(256, 0); return t.WriteMultipleRegisters(16, 1, 1, Request(1, 263), d.data(), 128); }, false},
+        ArgumentCase{"WriteRegisters127", [](TCPClient& t) { Bytes d(254, 0); return t.WriteMultipleRegisters(16, 1, 1, Request(1, 261), d.data(), 127); }, true},
+        ArgumentCase{"WriteRegistersSlave0", [](TCPClient& t) { return t.WriteMultipleRegisters(16, 0, 1, Request(1, 13), Registers, 3); }, false},
+        ArgumentCase{"WriteRegistersStart0", [](TCPClient& t) { return t.WriteMultipleRegisters(16, 1, 0, Request(1, 13), Registers, 3); }, false}),
+    CaseName);
