@@ -65,65 +65,79 @@ Exchanged RunAgainstPeer(const Call& call, const Bytes& answer, std::uint32_t ti
 }
 }  // namespace
 
-struct FrameCase {
+// One exchange with the peer: what the call must send (left empty where
+// the row is about the answer) and what it makes of the answer.
+struct ExchangeCase {
     const char* Name;
     Call Run;
     Bytes Request;
     Bytes Answer;
+    ResultCode Expected = Result::Success;
 };
 
-class TcpRequestFrame : public ::testing::TestWithParam<FrameCase> {};
+// Rows about the answer alone.
+struct AnswerCase {
+    const char* Name;
+    Call Run;
+    Bytes Answer;
+    ResultCode Expected;
+    operator ExchangeCase() const { return {Name, Run, {}, Answer, Expected}; }
+};
 
-TEST_P(TcpRequestFrame, GoesOutAsLaidDownAndItsGoodAnswerSucceeds)
+class TcpExchange : public ::testing::TestWithParam<ExchangeCase> {};
+
+TEST_P(TcpExchange, SendsItsFrameAndJudgesTheAnswer)
 {
-    const FrameCase& c = GetParam();
+    const ExchangeCase& c = GetParam();
     MessageBoxRecorder boxes;
     TCPClient client;
-    const Exchanged e = RunAgainstPeer(c.Run, c.Answer, 5000, client);
-    EXPECT_EQ(e.Result, Result::Success);
-    EXPECT_EQ(e.Requests, std::vector<Bytes>{c.Request});
-    EXPECT_EQ(client.LastRequest, c.Request);
+    const Exchanged e = RunAgainstPeer(c.Run, c.Answer, 2000, client);
+    EXPECT_EQ(e.Result, c.Expected) << "status text: " << StatusText(e.Result);
+    if (!c.Request.empty()) {
+        EXPECT_EQ(e.Requests, std::vector<Bytes>{c.Request});
+        EXPECT_EQ(client.LastRequest, c.Request);
+    }
     EXPECT_EQ(client.LastResponse, c.Answer);
     EXPECT_TRUE(boxes.Empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Tcp, TcpRequestFrame,
+    Frames, TcpExchange,
     ::testing::Values(
-        FrameCase{"ReadTenHoldingRegisters",
+        ExchangeCase{"ReadTenHoldingRegisters",
                   [](TCPClient& t) { return t.ReadRegisters(3, 1, 1, 10); },
                   {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x01, 0x03, 0x00, 0x00, 0x00, 0x0A},
                   RegisterAnswer(1, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})},
-        FrameCase{"ReadInputRegistersHighSlaveMostRegisters",
+        ExchangeCase{"ReadInputRegistersHighSlaveMostRegisters",
                   [](TCPClient& t) { return t.ReadRegisters(4, 200, 100, 127); },
                   {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0xC8, 0x04, 0x00, 0x63, 0x00, 0x7F},
                   RegisterAnswer(200, 4, std::vector<std::uint16_t>(127, 0xBEEF))},
-        FrameCase{"ReadTenCoils", [](TCPClient& t) { return t.ReadBits(1, 1, 1, 10); },
+        ExchangeCase{"ReadTenCoils", [](TCPClient& t) { return t.ReadBits(1, 1, 1, 10); },
                   {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x01, 0x01, 0x00, 0x00, 0x00, 0x0A},
                   BitAnswer(1, 1, 10)},
-        FrameCase{"ReadEightDiscreteInputs", [](TCPClient& t) { return t.ReadBits(2, 7, 9, 8); },
+        ExchangeCase{"ReadEightDiscreteInputs", [](TCPClient& t) { return t.ReadBits(2, 7, 9, 8); },
                   {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x07, 0x02, 0x00, 0x08, 0x00, 0x08},
                   BitAnswer(7, 2, 8)},
-        FrameCase{"Read2040CoilsAtTheLastAddress",
+        ExchangeCase{"Read2040CoilsAtTheLastAddress",
                   [](TCPClient& t) { return t.ReadBits(1, 1, 65535, 2040); },
                   {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x01, 0x01, 0xFF, 0xFE, 0x07, 0xF8},
                   BitAnswer(1, 1, 2040)},
-        FrameCase{"WriteSingleCoil",
+        ExchangeCase{"WriteSingleCoil",
                   [](TCPClient& t) { return t.WriteSingle(5, 1, 4, Request(7, 6), CoilOn); },
                   {0x00, 0x07, 0x00, 0x00, 0x00, 0x06, 0x01, 0x05, 0x00, 0x03, 0xFF, 0x00},
                   {0x00, 0x07, 0x00, 0x00, 0x00, 0x06, 0x01, 0x05, 0x00, 0x03, 0xFF, 0x00}},
-        FrameCase{"WriteSingleRegister",
+        ExchangeCase{"WriteSingleRegister",
                   [](TCPClient& t) { return t.WriteSingle(6, 3, 300, Request(0x1234, 6), Word); },
                   {0x12, 0x34, 0x00, 0x00, 0x00, 0x06, 0x03, 0x06, 0x01, 0x2B, 0xAB, 0xCD},
                   {0x12, 0x34, 0x00, 0x00, 0x00, 0x06, 0x03, 0x06, 0x01, 0x2B, 0xAB, 0xCD}},
-        FrameCase{"WriteTenCoils",
+        ExchangeCase{"WriteTenCoils",
                   [](TCPClient& t) {
                       return t.WriteMultipleCoils(15, 1, 20, Request(0x0102, 9), CoilData, 2, 10);
                   },
                   {0x01, 0x02, 0x00, 0x00, 0x00, 0x09, 0x01, 0x0F, 0x00, 0x13, 0x00, 0x0A, 0x02,
                    0xCD, 0x01},
                   {0x01, 0x02, 0x00, 0x00, 0x00, 0x06, 0x01, 0x0F, 0x00, 0x13, 0x00, 0x0A}},
-        FrameCase{"WriteThreeRegisters",
+        ExchangeCase{"WriteThreeRegisters",
                   [](TCPClient& t) {
                       return t.WriteMultipleRegisters(16, 1, 1, Request(3, 13), Registers, 3);
                   },
@@ -131,27 +145,6 @@ INSTANTIATE_TEST_SUITE_P(
                    0x00, 0x01, 0x00, 0x02, 0x00, 0x03},
                   {0x00, 0x03, 0x00, 0x00, 0x00, 0x06, 0x01, 0x10, 0x00, 0x00, 0x00, 0x03}}),
     CaseName);
-
-struct AnswerCase {
-    const char* Name;
-    Call Run;
-    Bytes Answer;
-    ResultCode Expected;
-};
-
-class TcpAnswerCheck : public ::testing::TestWithParam<AnswerCase> {};
-
-TEST_P(TcpAnswerCheck, GivesItsResult)
-{
-    const AnswerCase& c = GetParam();
-    MessageBoxRecorder boxes;
-    TCPClient client;
-    // Short time-out: some answers are shorter than their header says.
-    const Exchanged e = RunAgainstPeer(c.Run, c.Answer, 300, client);
-    EXPECT_EQ(e.Result, c.Expected) << "status text: " << StatusText(e.Result);
-    EXPECT_EQ(client.LastResponse, c.Answer);
-    EXPECT_TRUE(boxes.Empty());
-}
 
 namespace {
 ResultCode ReadTwo(TCPClient& t) { return t.ReadRegisters(3, 1, 1, 2); }
@@ -163,7 +156,7 @@ ResultCode WriteThree(TCPClient& t)
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(
-    Tcp, TcpAnswerCheck,
+    Answers, TcpExchange,
     ::testing::Values(
         AnswerCase{"GoodRead", ReadTwo, {0, 1, 0, 0, 0, 7, 1, 3, 4, 0, 10, 0, 11}, Result::Success},
         AnswerCase{"OtherTransactionAndProtocolIdsAreNotLookedAt", ReadTwo,
