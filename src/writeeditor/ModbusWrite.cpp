@@ -1,0 +1,375 @@
+#include "writeeditor/ModbusWrite.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QStyledItemDelegate>
+
+#include "display/TextChecks.h"
+#include "mainwindow/AnsiText.h"
+#include "platform/MessageBox.h"
+#include "platform/Ticks.h"
+#include "ui_ModbusWrite.h"
+#include "writeeditor/WriteValues.h"
+
+namespace {
+std::uint32_t SetupPauseMs = 100;
+
+constexpr int SingleCoilValueWidth = 60;
+constexpr int ValueWidth = 150;
+const QColor AddressGround(245, 245, 245);
+const QColor AddressInk(105, 105, 105);
+
+const char* const IntegerText = "Please insert correct integer value";
+const char* const RangeText = "Start Address + Length > 65\u00A0535";
+const char* const MaxRegistersText = "The Max nr of Register > 127";
+const char* const MaxCoilsText = "The Max nr of Coils > 2040";
+constexpr int MaxRegisters = 127;
+constexpr int MaxCoils = 2040;
+constexpr long long AddressSpace = 65536;
+
+// Paints the address column as a grey band and hands every keystroke of
+// the in-place editor to the window, which stores and checks it at once.
+class WriteGridDelegate final : public QStyledItemDelegate {
+public:
+    WriteGridDelegate(TForm1* form, QObject* parent) : QStyledItemDelegate(parent), Form(form) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        if (index.column() != 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        painter->save();
+        painter->fillRect(option.rect, AddressGround);
+        painter->setPen(AddressInk);
+        painter->setFont(option.font);
+        painter->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                          index.data().toString());
+        painter->restore();
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override
+    {
+        auto* editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        const int column = index.column();
+        const int row = index.row() + 1;
+        TForm1* form = Form;
+        QObject::connect(editor, &QLineEdit::textEdited, form,
+                         [form, column, row](const QString& text) {
+                             form->ModbusWriteDataSetEditText(column, row, text);
+                         });
+        return editor;
+    }
+
+    // The cell changes under the editor when a refused text is put back to
+    // its default; an unchanged text is left alone so that the cursor stays
+    // where the user is typing.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        auto* line = static_cast<QLineEdit*>(editor);
+        const QString text = index.data(Qt::EditRole).toString();
+        if (line->text() != text) {
+            line->setText(text);
+        }
+    }
+
+private:
+    TForm1* Form;
+};
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TForm1>())
+{
+    ui->setupUi(this);
+    QTableWidget* grid = ui->ModbusWriteData;
+    grid->setItemDelegate(new WriteGridDelegate(this, grid));
+    grid->horizontalHeader()->setFixedHeight(grid->verticalHeader()->defaultSectionSize());
+
+    // Lists run their handlers only on the user's choice, never when the
+    // code fills or selects them; edits run theirs on every changed text.
+    connect(ui->WriteModbusFunction, &QComboBox::activated, this,
+            [this] { WriteModbusFunctionChange(); });
+    connect(ui->DataFormat, &QComboBox::activated, this, [this] { DataFormatChange(); });
+    connect(ui->WriteLength, &QLineEdit::textChanged, this, [this] { WriteLengthChange(); });
+    connect(ui->WriteStartAddress, &QLineEdit::textChanged, this,
+            [this] { WriteStartAddressChange(); });
+    connect(grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        ModbusWriteDataItemChanged(item->row() + 1, item->column());
+    });
+    connect(ui->ModbusWrite, &QPushButton::clicked, this, [this] { ModbusWriteClick(); });
+
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::SetSetupWriteGridPause(std::uint32_t ms)
+{
+    SetupPauseMs = ms;
+}
+
+void TForm1::FormCreate()
+{
+    for (const char* name : WriteFunctionNames) {
+        ui->WriteModbusFunction->addItem(QString::fromUtf8(name));
+    }
+    ui->WriteModbusFunction->setCurrentIndex(FunctionIndex16);
+    for (const char* name : RegisterFormatNames) {
+        ui->DataFormat->addItem(QString::fromUtf8(name));
+    }
+    ui->DataFormat->setCurrentIndex(1);
+    SetupWriteGrid();
+}
+
+int TForm1::FunctionIndex() const
+{
+    return ui->WriteModbusFunction->currentIndex();
+}
+
+int TForm1::FormatIndex() const
+{
+    return ui->DataFormat->currentIndex();
+}
+
+int TForm1::RowCount() const
+{
+    return ui->ModbusWriteData->rowCount() + 1;
+}
+
+QString TForm1::CellText(int column, int row) const
+{
+    const QTableWidget* grid = ui->ModbusWriteData;
+    if (row == 0) {
+        const QTableWidgetItem* header = grid->horizontalHeaderItem(column);
+        return header != nullptr ? header->text() : QString();
+    }
+    const QTableWidgetItem* item = grid->item(row - 1, column);
+    return item != nullptr ? item->text() : QString();
+}
+
+bool TForm1::ModbusWriteDataSelectCell(int column, int row) const
+{
+    return CanSelectWriteCell(FormatIndex(), column, row);
+}
+
+void TForm1::SetValueColumnWidth()
+{
+    ui->ModbusWriteData->setColumnWidth(
+        1, FunctionIndex() == FunctionIndex05 ? SingleCoilValueWidth : ValueWidth);
+}
+
+void TForm1::SetupWriteGrid()
+{
+    QScopedValueRollback<bool> filling(Filling, true);
+    const int function = FunctionIndex();
+    const int format = FormatIndex();
+    const auto start =
+        static_cast<std::uint16_t>(LenientInteger(ToAnsi(ui->WriteStartAddress->text())));
+    SleepMs(SetupPauseMs);
+    const QString value = QString::fromStdString(DefaultValueText(function, format));
+
+    if (function > 1) {
+        ui->WriteLength->setEnabled(true);
+    } else {
+        ui->WriteLength->setText(QStringLiteral("1"));
+        ui->WriteLength->setEnabled(false);
+    }
+    const auto length =
+        static_cast<std::uint16_t>(LenientInteger(ToAnsi(ui->WriteLength->text())));
+
+    QTableWidget* grid = ui->ModbusWriteData;
+    const int currentRow = grid->currentRow() + 1;
+    const int currentColumn = grid->currentColumn();
+    grid->setRowCount(0);
+    grid->setRowCount(length);
+    for (int row = 1; row <= length; ++row) {
+        auto* address =
+            new QTableWidgetItem(QString::fromStdString(ReferenceNumberText(function, start, row)));
+        address->setFlags(Qt::NoItemFlags);
+        grid->setItem(row - 1, 0, address);
+
+        const bool holdsValue = RowHoldsValue(format, row);
+        auto* cell = new QTableWidgetItem(holdsValue ? value : QString());
+        cell->setFlags(holdsValue ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
+                                  : Qt::NoItemFlags);
+        grid->setItem(row - 1, 1, cell);
+    }
+    SetValueColumnWidth();
+    // The cursor stays where it was when that cell still takes a value.
+    if (currentRow >= 1 && currentRow <= length &&
+        ModbusWriteDataSelectCell(currentColumn, currentRow)) {
+        grid->setCurrentCell(currentRow - 1, currentColumn);
+    }
+}
+
+std::optional<int> TForm1::StrictValue(const QLineEdit* edit) const
+{
+    const std::string text = ToAnsi(edit->text());
+    int value = 0;
+    if (IsDigits(text) && StrictInt32(text, value)) {
+        return value;
+    }
+    // The handler ends here: no reset and no new grid, the edit keeps its
+    // text, and the user is told which text is not a number.
+    ShowMessageBox("'" + edit->text().toStdString() + "' is not a valid integer value",
+                   QGuiApplication::applicationDisplayName().toStdString());
+    return std::nullopt;
+}
+
+void TForm1::WriteModbusFunctionChange()
+{
+    const int function = FunctionIndex();
+    QComboBox* formats = ui->DataFormat;
+    formats->clear();
+    if (IsCoilFunction(function)) {
+        formats->addItem(QString::fromUtf8(CoilFormatName));
+        formats->setCurrentIndex(0);
+    } else {
+        const int count =
+            function == FunctionIndex16 ? RegisterFormatCount : SingleRegisterFormatCount;
+        for (int i = 0; i < count; ++i) {
+            formats->addItem(QString::fromUtf8(RegisterFormatNames[i]));
+        }
+        formats->setCurrentIndex(1);
+    }
+    SetValueColumnWidth();
+    if (function == FunctionIndex16) {
+        const std::optional<int> length = StrictValue(ui->WriteLength);
+        if (!length) {
+            return;
+        }
+        if (*length > MaxRegisters) {
+            ui->WriteLength->setText(QString::number(MaxRegisters));
+        }
+    }
+    SetupWriteGrid();
+}
+
+void TForm1::DataFormatChange()
+{
+    SetupWriteGrid();
+}
+
+// Every text the code sets below runs the edit's own handler again at
+// once, so a reset is checked like a typed text.
+void TForm1::WriteLengthChange()
+{
+    QLineEdit* lengthEdit = ui->WriteLength;
+    if (lengthEdit->text().isEmpty()) {
+        return;
+    }
+    if (!IsDigits(ToAnsi(lengthEdit->text()))) {
+        ShowMessageBox(IntegerText);
+        lengthEdit->setText(QStringLiteral("1"));
+        SetupWriteGrid();
+        return;
+    }
+    const std::optional<int> length = StrictValue(lengthEdit);
+    if (!length) {
+        return;
+    }
+    const std::optional<int> start = StrictValue(ui->WriteStartAddress);
+    if (!start) {
+        return;
+    }
+    const int function = FunctionIndex();
+    if (static_cast<long long>(*length) + *start >= AddressSpace) {
+        ShowMessageBox(RangeText);
+        lengthEdit->setText(QStringLiteral("16"));
+        ui->WriteStartAddress->setText(QStringLiteral("1"));
+    } else if (*length > MaxRegisters && function == FunctionIndex16) {
+        ShowMessageBox(MaxRegistersText);
+        lengthEdit->setText(QString::number(MaxRegisters));
+    } else if (*length > MaxCoils && function == FunctionIndex15) {
+        ShowMessageBox(MaxCoilsText);
+        lengthEdit->setText(QString::number(MaxCoils));
+    }
+    SetupWriteGrid();
+}
+
+void TForm1::WriteStartAddressChange()
+{
+    QLineEdit* startEdit = ui->WriteStartAddress;
+    if (startEdit->text().isEmpty()) {
+        return;
+    }
+    if (!IsDigits(ToAnsi(startEdit->text()))) {
+        ShowMessageBox(IntegerText);
+        startEdit->setText(QStringLiteral("1"));
+        SetupWriteGrid();
+        return;
+    }
+    const std::optional<int> length = StrictValue(ui->WriteLength);
+    if (!length) {
+        return;
+    }
+    const std::optional<int> start = StrictValue(startEdit);
+    if (!start) {
+        return;
+    }
+    if (static_cast<long long>(*length) + *start >= AddressSpace) {
+        ShowMessageBox(RangeText);
+        ui->WriteLength->setText(QStringLiteral("16"));
+        startEdit->setText(QStringLiteral("1"));
+    }
+    SetupWriteGrid();
+}
+
+void TForm1::ModbusWriteDataSetEditText(int column, int row, const QString& text)
+{
+    QTableWidgetItem* item = ui->ModbusWriteData->item(row - 1, column);
+    if (item != nullptr) {
+        item->setText(text);
+    }
+}
+
+void TForm1::ModbusWriteDataItemChanged(int row, int column)
+{
+    if (column == 1 && !Filling) {
+        CheckValueCell(row);
+    }
+}
+
+void TForm1::CheckValueCell(int row)
+{
+    const int function = FunctionIndex();
+    const int format = FormatIndex();
+    QTableWidgetItem* item = ui->ModbusWriteData->item(row - 1, 1);
+    if (item == nullptr || !RowHoldsValue(format, row) ||
+        CheckValueText(function, format, ToAnsi(item->text()))) {
+        return;
+    }
+    // The default goes in first, so the user goes on typing from it once
+    // the message is dismissed. It is not checked again: with no format
+    // selected nothing passes, not even the default.
+    {
+        QScopedValueRollback<bool> filling(Filling, true);
+        item->setText(QString::fromStdString(DefaultValueText(function, format)));
+    }
+    ShowMessageBox(ValueErrorText(function, format));
+}
+
+void TForm1::ModbusWriteClick()
+{
+    WriteEditorState state;
+    state.FunctionIndex = FunctionIndex();
+    state.FormatIndex = FormatIndex();
+    state.StartAddressText = ToAnsi(ui->WriteStartAddress->text());
+    state.LengthText = ToAnsi(ui->WriteLength->text());
+    for (int row = 1; row < RowCount(); ++row) {
+        state.ValueCells.push_back(ToAnsi(CellText(1, row)));
+    }
+    WriteRequest request;
+    const std::string refusal = BuildWriteRequest(state, request);
+    if (!refusal.empty()) {
+        ShowMessageBox(refusal);
+        return;
+    }
+    Queue.Append(request);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The write editor: the user picks a write function and a data format, a
+// length and a start address, types one value per register or coil, and
+// "Send Data" queues the write for the running poller.
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "pollers/WriteQueue.h"
+
+class QLineEdit;
+namespace Ui {
+class TForm1;
+}
+
+class TForm1 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The writes waiting for a poller; lives as long as the window.
+    WriteQueue Queue;
+
+    // Reads the four settings controls and lays the grid out anew, every
+    // value cell back at its default text.
+    void SetupWriteGrid();
+
+    // Grid rows counted as the user sees them: row 0 is the header row
+    // ("Address", "Value"), row r >= 1 stands for item r - 1 of the range.
+    int RowCount() const;
+    QString CellText(int column, int row) const;
+    // Whether the user may select the cell: value cells that hold a value.
+    bool ModbusWriteDataSelectCell(int column, int row) const;
+
+    // The in-place editor stores its text in the cell after each keystroke;
+    // the value check then runs on it.
+    void ModbusWriteDataSetEditText(int column, int row, const QString& text);
+
+    // The pause SetupWriteGrid takes before it rebuilds the grid; tests that
+    // rebuild it hundreds of times shorten it.
+    static void SetSetupWriteGridPause(std::uint32_t ms);
+
+    void FormCreate();
+    void WriteModbusFunctionChange();
+    void DataFormatChange();
+    void WriteLengthChange();
+    void WriteStartAddressChange();
+    void ModbusWriteClick();
+
+private:
+    int FunctionIndex() const;
+    int FormatIndex() const;
+    // Strict reading of an edit: IsDigits, then a 32-bit signed number. A
+    // failed conversion is reported under the application's title and
+    // gives nothing.
+    std::optional<int> StrictValue(const QLineEdit* edit) const;
+    void SetValueColumnWidth();
+    void ModbusWriteDataItemChanged(int row, int column);
+    void CheckValueCell(int row);
+
+    std::unique_ptr<Ui::TForm1> ui;
+    bool Filling = false;
+};
