@@ -258,67 +258,58 @@ void TForm1::DataFormatChange()
 
 // Every text the code sets below runs the edit's own handler again at
 // once, so a reset is checked like a typed text.
-void TForm1::WriteLengthChange()
+std::optional<std::pair<int, int>> TForm1::CheckedLengthAndStart(QLineEdit* changed)
 {
-    QLineEdit* lengthEdit = ui->WriteLength;
-    if (lengthEdit->text().isEmpty()) {
-        return;
+    if (changed->text().isEmpty()) {
+        return std::nullopt;
     }
-    if (!IsDigits(ToAnsi(lengthEdit->text()))) {
+    if (!IsDigits(ToAnsi(changed->text()))) {
         ShowMessageBox(IntegerText);
-        lengthEdit->setText(QStringLiteral("1"));
+        changed->setText(QStringLiteral("1"));
         SetupWriteGrid();
-        return;
+        return std::nullopt;
     }
-    const std::optional<int> length = StrictValue(lengthEdit);
+    const std::optional<int> length = StrictValue(ui->WriteLength);
     if (!length) {
-        return;
+        return std::nullopt;
     }
     const std::optional<int> start = StrictValue(ui->WriteStartAddress);
     if (!start) {
-        return;
+        return std::nullopt;
     }
-    const int function = FunctionIndex();
     if (static_cast<long long>(*length) + *start >= AddressSpace) {
         ShowMessageBox(RangeText);
-        lengthEdit->setText(QStringLiteral("16"));
+        ui->WriteLength->setText(QStringLiteral("16"));
         ui->WriteStartAddress->setText(QStringLiteral("1"));
-    } else if (*length > MaxRegisters && function == FunctionIndex16) {
+        SetupWriteGrid();
+        return std::nullopt;
+    }
+    return std::make_pair(*length, *start);
+}
+
+void TForm1::WriteLengthChange()
+{
+    const auto checked = CheckedLengthAndStart(ui->WriteLength);
+    if (!checked) {
+        return;
+    }
+    const int length = checked->first;
+    const int function = FunctionIndex();
+    if (length > MaxRegisters && function == FunctionIndex16) {
         ShowMessageBox(MaxRegistersText);
-        lengthEdit->setText(QString::number(MaxRegisters));
-    } else if (*length > MaxCoils && function == FunctionIndex15) {
+        ui->WriteLength->setText(QString::number(MaxRegisters));
+    } else if (length > MaxCoils && function == FunctionIndex15) {
         ShowMessageBox(MaxCoilsText);
-        lengthEdit->setText(QString::number(MaxCoils));
+        ui->WriteLength->setText(QString::number(MaxCoils));
     }
     SetupWriteGrid();
 }
 
 void TForm1::WriteStartAddressChange()
 {
-    QLineEdit* startEdit = ui->WriteStartAddress;
-    if (startEdit->text().isEmpty()) {
-        return;
-    }
-    if (!IsDigits(ToAnsi(startEdit->text()))) {
-        ShowMessageBox(IntegerText);
-        startEdit->setText(QStringLiteral("1"));
+    if (CheckedLengthAndStart(ui->WriteStartAddress)) {
         SetupWriteGrid();
-        return;
     }
-    const std::optional<int> length = StrictValue(ui->WriteLength);
-    if (!length) {
-        return;
-    }
-    const std::optional<int> start = StrictValue(startEdit);
-    if (!start) {
-        return;
-    }
-    if (static_cast<long long>(*length) + *start >= AddressSpace) {
-        ShowMessageBox(RangeText);
-        ui->WriteLength->setText(QStringLiteral("16"));
-        startEdit->setText(QStringLiteral("1"));
-    }
-    SetupWriteGrid();
 }
 
 void TForm1::ModbusWriteDataSetEditText(int column, int row, const QString& text)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "pollers/WriteQueue.h"
 
@@ -58,6 +59,10 @@ private:
     // failed conversion is reported under the application's title and
     // gives nothing.
     std::optional<int> StrictValue(const QLineEdit* edit) const;
+    // What both edits' handlers check first: nothing for an empty text, a
+    // reset to "1" for one that is not digits, the range of the two
+    // together. Gives length and start when the handler goes on.
+    std::optional<std::pair<int, int>> CheckedLengthAndStart(QLineEdit* changed);
     void SetValueColumnWidth();
     void ModbusWriteDataItemChanged(int row, int column);
     void CheckValueCell(int row);
