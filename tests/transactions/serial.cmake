@@ -5,3 +5,5 @@ quorvane_add_test(serial_settings_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/serial_
 quorvane_add_test(serial_open_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/serial_open_test.cpp)
 quorvane_add_test(serial_transactions_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/serial_transactions_test.cpp)
+quorvane_add_test(serial_slave_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/serial_slave_test.cpp
+  LABELS integration)
