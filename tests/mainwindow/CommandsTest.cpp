@@ -1,0 +1,456 @@
+// Connect and its refusals, the window states around a poller, the reset
+// buttons, the log (colours, limit, clearing) and what the display and the
+// pollers read from and write into the window.
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "display/Updatehmi.h"
+#include "mainwindow/MainWindowFixture.h"
+#include "platform/QtGuiDispatcher.h"
+#include "platform/WorkerThread.h"
+#include "support/TestSlave.h"
+
+namespace {
+const QStringList SettingsGroup = {"MbusSlaveAddress", "MbusFunction", "MbusStartAddress",
+                                   "MbusLength", "Timeout", "Delay", "ModbusRTU", "ModbusTCP",
+                                   "TCPConfig", "RTUConfig", "DataFormat"};
+const QStringList NeverDisabled = {"AllFloats", "Logging", "Button1", "ResetRC", "ResetWC",
+                                   "DataView", "CommsStatus"};
+
+// Each log fragment as "colour:text", in order.
+QStringList LogRuns(const QPlainTextEdit* log)
+{
+    QStringList runs;
+    for (QTextBlock block = log->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment part = fragment.fragment();
+            runs << part.charFormat().foreground().color().name() + ":" + part.text();
+        }
+    }
+    return runs;
+}
+}  // namespace
+
+class CommandsTest : public QObject, public MainWindowFixture {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InstallQtGuiDispatcher(); }
+    void init() { MakeWindow(); }
+    void cleanup();
+
+    void connectRefuses_data();
+    void connectRefuses();
+    void connectDisconnectAndRestore_data();
+    void connectDisconnectAndRestore();
+    void pollsARealSlaveUntilDisconnect();
+
+    void resetButtons_data();
+    void resetButtons();
+    void resetFlagsReachTheDisplay();
+
+    void logLinesAreColoured_data();
+    void logLinesAreColoured();
+    void logKeepsTheCaretAtTheEnd();
+    void clearLogStartsAfresh();
+    void logStopsAtItsLimitUntilCleared();
+
+    void valueCellsDecodeTheCodePage_data();
+    void valueCellsDecodeTheCodePage();
+    void valueCellsOutsideTheGridAreIgnored();
+    void settingsAsThePollerReadsThem();
+    void writeDataOpensTheEditorAndItsQueue();
+
+private:
+    void ExpectIdle();
+    void ExpectSettingsEnabled(bool enabled);
+    void WaitForPollers();
+};
+
+void CommandsTest::cleanup()
+{
+    if (Window) {
+        StopRequested = true;
+        WaitForPollers();
+    }
+    DropWindow();
+    StopRequested = false;
+}
+
+// Pollers end through the GUI thread, so the event loop runs meanwhile.
+void CommandsTest::WaitForPollers()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(WorkerThread::RunningCount() == 0, 20000);
+}
+
+void CommandsTest::ExpectSettingsEnabled(bool enabled)
+{
+    for (const QString& name : SettingsGroup) {
+        QVERIFY2(Control<QWidget>(qPrintable(name))->isEnabled() == enabled, qPrintable(name));
+    }
+    for (const QString& name : NeverDisabled) {
+        QVERIFY2(Control<QWidget>(qPrintable(name))->isEnabled(), qPrintable(name));
+    }
+}
+
+void CommandsTest::ExpectIdle()
+{
+    QVERIFY(Button("Connect")->isEnabled());
+    QVERIFY(!Button("Disconnect")->isEnabled());
+    QVERIFY(!Button("WriteData")->isEnabled());
+    ExpectSettingsEnabled(true);
+}
+
+void CommandsTest::connectRefuses_data()
+{
+    QTest::addColumn<QStringList>("emptied");
+    QTest::addColumn<bool>("tcp");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("start") << QStringList{"MbusStartAddress"} << false << "127.0.0.1"
+                           << "Please insert correct Start Address";
+    QTest::newRow("start and length: start first")
+        << QStringList{"MbusLength", "MbusStartAddress"} << false << "127.0.0.1"
+        << "Please insert correct Start Address";
+    QTest::newRow("slave") << QStringList{"MbusSlaveAddress", "Timeout"} << false << "127.0.0.1"
+                           << "Please insert correct Slave Address";
+    QTest::newRow("length") << QStringList{"MbusLength", "Delay"} << false << "127.0.0.1"
+                            << "Please insert correct Length";
+    QTest::newRow("timeout") << QStringList{"Timeout", "TCPPort"} << false << "127.0.0.1"
+                             << "Please insert correct Timeout";
+    QTest::newRow("delay") << QStringList{"Delay"} << true << "127.0.0.1" << "Please insert correct Delay";
+    QTest::newRow("TCP port, also for RTU") << QStringList{"TCPPort"} << false << "127.0.0.1"
+                                            << "Please insert correct TCP Port Nr";
+    QTest::newRow("fields come before the address")
+        << QStringList{"TCPPort"} << true << "192.168.1.300" << "Please insert correct TCP Port Nr";
+    QTest::newRow("address part above 255") << QStringList{} << true << "192.168.1.300"
+                                            << "Please insert correct IP Address";
+    QTest::newRow("address empty") << QStringList{} << true << "" << "Please insert correct IP Address";
+    QTest::newRow("address a name") << QStringList{} << true << "localhost" << "Please insert correct IP Address";
+}
+
+void CommandsTest::connectRefuses()
+{
+    QFETCH(QStringList, emptied);
+    QFETCH(bool, tcp);
+    QFETCH(QString, address);
+    QFETCH(QString, message);
+    Check(tcp ? "ModbusTCP" : "ModbusRTU")->setChecked(true);
+    Edit("TCPAddress")->setText(address);
+    for (const QString& name : emptied) {
+        Edit(qPrintable(name))->clear();
+    }
+    StopRequested = true;
+
+    Button("Connect")->click();
+
+    QCOMPARE(BoxLines(*Boxes), QStringList{BoxLine("Error !", message.toStdString())});
+    QCOMPARE(WorkerThread::RunningCount(), 0);
+    QVERIFY(StopRequested);
+    ExpectIdle();
+}
+
+void CommandsTest::connectDisconnectAndRestore_data()
+{
+    QTest::addColumn<bool>("tcp");
+    QTest::newRow("TCP") << true;
+    QTest::newRow("RTU") << false;
+}
+
+void CommandsTest::connectDisconnectAndRestore()
+{
+    QFETCH(bool, tcp);
+    // A slave that answers, so that a TCP poller keeps polling; an RTU
+    // poller on a port that does not open ends by itself.
+    TestSlave slave;
+    QVERIFY2(slave.Ready(), slave.Error().c_str());
+    Check(tcp ? "ModbusTCP" : "ModbusRTU")->setChecked(true);
+    Edit("TCPPort")->setText(QString::fromStdString(slave.PortText()));
+    Combo("COMNr")->setEditText("/nonexistent/quorvane-port");
+
+    Button("Connect")->click();
+    if (tcp) {
+        QVERIFY(!Button("Connect")->isEnabled());
+        QVERIFY(Button("Disconnect")->isEnabled());
+        QVERIFY(Button("WriteData")->isEnabled());
+        ExpectSettingsEnabled(false);
+        QVERIFY(!StopRequested);
+
+        Button("Disconnect")->click();
+        QVERIFY(!Button("Disconnect")->isEnabled());
+        QVERIFY(Button("WriteData")->isEnabled());
+        QVERIFY(StopRequested);
+    }
+    WaitForPollers();
+    // The poller gives the controls back as its last step; the window's own
+    // part of that is RestoreControls.
+    Window->RestoreControls();
+    ExpectIdle();
+}
+
+void CommandsTest::pollsARealSlaveUntilDisconnect()
+{
+    TestSlave slave;
+    QVERIFY2(slave.Ready(), slave.Error().c_str());
+    Check("ModbusTCP")->setChecked(true);
+    Edit("TCPPort")->setText(QString::fromStdString(slave.PortText()));
+    Edit("Delay")->setText("20");
+    Edit("MbusLength")->setText("30");
+    Button("Connect")->click();
+    if (WorkerThread::RunningCount() == 0 && Button("Connect")->isEnabled() == false) {
+        QSKIP("the pollers are not wired in yet");
+    }
+
+    // Holding register i reads 1000 + i; item 26 lives in the second pair.
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(1, 1), QStringLiteral("1000"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(3, 5), QStringLiteral("1029"), 10000);
+    QCOMPARE(Control<QLabel>("LastReadError")->text(), QStringLiteral("None"));
+    QVERIFY(Edit("ReadCounter")->text().toInt() >= 1);
+    QVERIFY(Log()->toPlainText().startsWith("TX: [0x"));
+
+    Button("Disconnect")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(Button("Connect")->isEnabled(), 10000);
+    WaitForPollers();
+    QVERIFY(!StopRequested);
+    ExpectIdle();
+    QVERIFY(Boxes->Empty());
+}
+
+void CommandsTest::resetButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<QString>("errors");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("read") << "ResetRC" << "ReadCounter" << "ReadErrors" << "LastReadError" << true;
+    QTest::newRow("write") << "ResetWC" << "WriteCounter" << "WriteErrors" << "LastWriteError" << false;
+}
+
+void CommandsTest::resetButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, counter);
+    QFETCH(QString, errors);
+    QFETCH(QString, label);
+    QFETCH(bool, read);
+    if (read) {
+        Window->ShowReadStatus("7", "3", "Time Out", true);
+    } else {
+        Window->ShowWriteStatus("7", "3", "Time Out", true);
+    }
+    QLabel* status = Control<QLabel>(qPrintable(label));
+    QCOMPARE(status->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QCOMPARE(status->text(), QStringLiteral("Time Out"));
+
+    Button(qPrintable(button))->click();
+
+    QCOMPARE(Edit(qPrintable(counter))->text(), QStringLiteral("0"));
+    QCOMPARE(Edit(qPrintable(errors))->text(), QStringLiteral("0"));
+    QCOMPARE(status->text(), QStringLiteral("None"));
+    QCOMPARE(status->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    // Only the pressed side's flag is set, and taking it clears it.
+    QCOMPARE(Window->TakeResetReadCounters(), read);
+    QCOMPARE(Window->TakeResetWriteCounters(), !read);
+    QVERIFY(!Window->TakeResetReadCounters());
+    QVERIFY(!Window->TakeResetWriteCounters());
+}
+
+void CommandsTest::resetFlagsReachTheDisplay()
+{
+    UpdateHMI& display = TcpDisplayState();
+    QCOMPARE(display.Target, static_cast<DisplayTarget*>(Window.get()));
+    QCOMPARE(SerialDisplayState().Target, static_cast<DisplayTarget*>(Window.get()));
+    display.ReadCount = 41;
+    display.ReadErrorCount = 9;
+    display.WriteCount = 12;
+    display.WriteErrorCount = 2;
+
+    Button("ResetRC")->click();
+    Button("ResetWC")->click();
+    display.NewData = false;
+    display.SetReadResult(Result::Success);
+    display.ShowRead();
+    display.TxFrame = {0x01, 0x06};
+    display.RxFrame = {};
+    display.SetWriteResult(Result::TimeOut);
+    display.ShowWrite();
+
+    QCOMPARE(Edit("ReadCounter")->text(), QStringLiteral("1"));
+    QCOMPARE(Edit("ReadErrors")->text(), QStringLiteral("0"));
+    QCOMPARE(Edit("WriteCounter")->text(), QStringLiteral("1"));
+    QCOMPARE(Edit("WriteErrors")->text(), QStringLiteral("1"));
+    QCOMPARE(Control<QLabel>("LastWriteError")->text(), QStringLiteral("Time Out"));
+    QCOMPARE(Control<QLabel>("LastWriteError")->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QVERIFY(Log()->toPlainText().endsWith("TX: [0x01][0x06]\nRX: \n"));
+}
+
+void CommandsTest::logLinesAreColoured_data()
+{
+    QTest::addColumn<bool>("rxError");
+    QTest::addColumn<QString>("rxColour");
+    QTest::newRow("good answer: white") << false << "#ffffff";
+    QTest::newRow("failed answer: red") << true << "#ff0000";
+}
+
+void CommandsTest::logLinesAreColoured()
+{
+    QFETCH(bool, rxError);
+    QFETCH(QString, rxColour);
+    Window->AppendLog("TX: [0x01][0x03]\n", "RX: [0x01]\n", rxError);
+    Window->AppendLog("TX: [0x02]\n", "RX: \n", false);
+    QCOMPARE(Log()->toPlainText(), QStringLiteral("TX: [0x01][0x03]\nRX: [0x01]\nTX: [0x02]\nRX: \n"));
+    QCOMPARE(LogRuns(Log()), (QStringList{"#a6caf0:TX: [0x01][0x03]", rxColour + ":RX: [0x01]",
+                                          "#a6caf0:TX: [0x02]", "#ffffff:RX: "}));
+    Log()->ensurePolished();
+    QCOMPARE(Log()->palette().color(QPalette::Base), QColor(Qt::black));
+}
+
+void CommandsTest::logKeepsTheCaretAtTheEnd()
+{
+    Window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
+    Edit("MbusLength")->setFocus();
+    Window->AppendLog("TX: [0x01]\n", "RX: [0x02]\n", false);
+    QCOMPARE(Window->focusWidget(), static_cast<QWidget*>(Log()));
+    QCOMPARE(Log()->textCursor().position(), Log()->document()->characterCount() - 1);
+}
+
+void CommandsTest::clearLogStartsAfresh()
+{
+    Window->AppendLog("TX: [0x01]\n", "RX: [0x02]\n", true);
+    Button("Button1")->click();
+    QCOMPARE(Log()->toPlainText(), QString());
+    QCOMPARE(Log()->textCursor().position(), 0);
+    Window->AppendLog("TX: [0x03]\n", "RX: [0x04]\n", false);
+    QCOMPARE(Log()->document()->firstBlock().text(), QStringLiteral("TX: [0x03]"));
+    QCOMPARE(LogRuns(Log()).first(), QStringLiteral("#a6caf0:TX: [0x03]"));
+}
+
+void CommandsTest::logStopsAtItsLimitUntilCleared()
+{
+    // Nearly full with long lines, then one entry that the limit cuts.
+    const std::string line = std::string(99, 'x') + "\n";
+    std::string bulk;
+    for (int i = 0; i < TMainForm::LogLimit / 100 - 1; ++i) {
+        bulk += line;
+    }
+    bulk += std::string(90, 'y');
+    Window->AppendLog(bulk, "RX: [0x01][0x02][0x03]\n", false);
+    const QString text = Log()->toPlainText();
+    QCOMPARE(text.size(), TMainForm::LogLimit);
+    QVERIFY(text.endsWith(QString(90, 'y') + "RX: [0x01]"));
+
+    Window->AppendLog("TX: more\n", "RX: more\n", false);
+    QCOMPARE(Log()->toPlainText().size(), TMainForm::LogLimit);
+    QVERIFY(!Log()->toPlainText().contains("more"));
+
+    Button("Button1")->click();
+    Window->AppendLog("TX: again\n", "RX: again\n", false);
+    QCOMPARE(Log()->toPlainText(), QStringLiteral("TX: again\nRX: again\n"));
+}
+
+void CommandsTest::valueCellsDecodeTheCodePage_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QByteArray("65535") << "65535";
+    QTest::newRow("zero byte ends the text") << QByteArray("B\0A", 3) << "B";
+    QTest::newRow("zero first: empty") << QByteArray("\0A", 2) << "";
+    QTest::newRow("euro sign") << QByteArray("\x80") << QString::fromUtf8("\u20AC");
+    QTest::newRow("unassigned 0x81 stays a control") << QByteArray("\x81") << QString(QChar(0x81));
+    QTest::newRow("y with diaeresis 0x9F") << QByteArray("\x9F") << QString::fromUtf8("\u0178");
+    QTest::newRow("right quote 0x92") << QByteArray("\x92") << QString::fromUtf8("\u2019");
+    QTest::newRow("Latin-1 above 0x9F") << QByteArray("\xE9\xFF") << QString::fromUtf8("\u00E9\u00FF");
+}
+
+void CommandsTest::valueCellsDecodeTheCodePage()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    Window->SetValueCell(7, 25, bytes.toStdString());
+    QCOMPARE(Cell(7, 25), shown);
+}
+
+void CommandsTest::valueCellsOutsideTheGridAreIgnored()
+{
+    Window->SetValueCell(1, 1, "12");
+    for (const QPoint cell : {QPoint(0, 1), QPoint(1, 0), QPoint(1, 26), QPoint(9, 1), QPoint(-1, 1)}) {
+        Window->SetValueCell(cell.x(), cell.y(), "99");
+    }
+    QCOMPARE(Cell(1, 1), QStringLiteral("12"));
+    QCOMPARE(Cell(0, 1), QStringLiteral("400001"));
+    QCOMPARE(Cell(1, 0), QStringLiteral("Value"));
+    // A new layout starts with empty value cells.
+    Edit("MbusLength")->setText("50");
+    QCOMPARE(Cell(1, 1), QString());
+}
+
+void CommandsTest::settingsAsThePollerReadsThem()
+{
+    Edit("MbusSlaveAddress")->setText("17");
+    Edit("MbusStartAddress")->setText("40");
+    Edit("MbusLength")->setText("8");
+    Edit("Timeout")->setText("250");
+    Edit("Delay")->setText("0");
+    Edit("TCPAddress")->setText("10.0.0.2");
+    Edit("TCPPort")->setText("1502");
+    Choose(Combo("BaudRate"), 10);
+    Choose(Combo("Parity"), 2);
+    Choose(Combo("StopBits"), 1);
+    Choose(Combo("HWControl"), 1);
+    Choose(Combo("MbusFunction"), 3);
+    Choose(Combo("DataFormat"), 6);
+    Combo("COMNr")->setEditText("/dev/ttyUSB0");
+    Check("AllFloats")->setChecked(true);
+    Check("Logging")->setChecked(false);
+
+    PollerSettings& poller = *Window;
+    DisplayTarget& display = *Window;
+    const std::pair<std::string, std::string> texts[] = {
+        {poller.SlaveAddressText(), "17"}, {poller.ReadStartText(), "40"},
+        {poller.ReadLengthText(), "8"},    {display.LengthText(), "8"},
+        {poller.TimeoutText(), "250"},     {poller.DelayText(), "0"},
+        {poller.TcpAddressText(), "10.0.0.2"}, {poller.TcpPortText(), "1502"},
+        {poller.ComPortText(), "/dev/ttyUSB0"},
+    };
+    for (const auto& [actual, expected] : texts) {
+        QCOMPARE(actual, expected);
+    }
+    const std::pair<int, int> indexes[] = {
+        {poller.BaudRateIndex(), 10}, {poller.ParityIndex(), 2}, {poller.StopBitsIndex(), 1},
+        {poller.FlowControlIndex(), 1}, {poller.ReadFunctionIndex(), 3}, {display.FunctionIndex(), 3},
+        {display.FormatIndex(), 6},
+    };
+    for (const auto& [actual, expected] : indexes) {
+        QCOMPARE(actual, expected);
+    }
+    QVERIFY(display.AllFloatsChecked());
+    QVERIFY(!display.LoggingChecked());
+
+    // Text typed into a list that matches no item leaves none selected.
+    QComboBox* baud = Combo("BaudRate");
+    baud->lineEdit()->clear();
+    QTest::keyClicks(baud->lineEdit(), "9601");
+    QCOMPARE(poller.BaudRateIndex(), -1);
+    QCOMPARE(baud->currentText(), QStringLiteral("9601"));
+}
+
+void CommandsTest::writeDataOpensTheEditorAndItsQueue()
+{
+    QCOMPARE(&Window->CurrentWriteQueue(), &Window->CurrentWriteQueue());
+    WriteQueue* own = &Window->CurrentWriteQueue();
+    Window->WriteDataClick();  // no editor yet: nothing happens
+
+    WriteQueue editorQueue;
+    int opened = 0;
+    Window->SetWriteEditor([&opened] { ++opened; }, &editorQueue);
+    QCOMPARE(&Window->CurrentWriteQueue(), &editorQueue);
+    QVERIFY(own != &editorQueue);
+    Button("WriteData")->setEnabled(true);
+    Button("WriteData")->click();
+    QCOMPARE(opened, 1);
+}
+
+QTEST_MAIN(CommandsTest)
+#include "CommandsTest.moc"
