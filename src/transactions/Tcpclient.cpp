@@ -105,15 +105,17 @@ std::uint8_t TCPClient::Receive(std::uint16_t maxLength, std::uint16_t& received
     }
 
     // TCP keeps no message boundaries: one answer may come in several
-    // pieces, and one receive may end anywhere in it. Gather the header,
-    // then as much as its length field announces, all within one deadline
-    // for the whole answer. The limit keeps an absurd length field from
-    // overrunning the buffer; what lies beyond it is thrown away before
-    // the next request.
+    // pieces, and one receive may end anywhere in it. Gather until the
+    // header is in, then until its length field is satisfied, all within
+    // one deadline for the whole answer. The limit keeps an absurd length
+    // field from overrunning the buffer. Each receive asks for all the room
+    // left, so a whole answer usually takes one call; bytes past the
+    // announced end are dropped here, as leftovers are before each request.
     const std::size_t limit = std::min<std::size_t>(maxLength, sizeof RxBuffer);
-    std::size_t wanted = std::min(HeaderLength, limit);
+    std::size_t wanted = limit;  // until the header says how long the answer is
+    std::size_t have = 0;
     const std::uint32_t started = TickCountMs();
-    while (received < wanted) {
+    while (have < wanted) {
         const std::uint32_t elapsed = TickCountMs() - started;
         if (elapsed >= TimeoutMs) break;
         const TcpSocket::Io ready = TcpSocket::WaitReadable(Socket, TimeoutMs - elapsed);
@@ -124,26 +126,28 @@ std::uint8_t TCPClient::Receive(std::uint16_t maxLength, std::uint16_t& received
         }
 
         std::size_t got = 0;
-        switch (TcpSocket::ReceiveSome(Socket, RxBuffer + received, wanted - received, got)) {
+        switch (TcpSocket::ReceiveSome(Socket, RxBuffer + have, limit - have, got)) {
         case TcpSocket::Io::Done:
             break;
         case TcpSocket::Io::TimedOut:
             continue;
         case TcpSocket::Io::Closed:
             // Also when part of an answer came first: the rest never will.
+            received = static_cast<std::uint16_t>(have);
             Fail("Connection closed by server !");
             return 1;
         case TcpSocket::Io::Failed:
+            received = static_cast<std::uint16_t>(have);
             Fail("Read socket recv failed");
             return 1;
         }
-        received = static_cast<std::uint16_t>(received + got);
-        if (received >= HeaderLength) {
-            const std::size_t following =
-                (std::size_t{RxBuffer[4]} << 8) | RxBuffer[5];
+        have += got;
+        if (have >= HeaderLength) {
+            const std::size_t following = (std::size_t{RxBuffer[4]} << 8) | RxBuffer[5];
             wanted = std::min(std::max(HeaderLength, LengthFieldEnd + following), limit);
         }
     }
+    received = static_cast<std::uint16_t>(std::min(have, wanted));
     return received > 0 ? 0 : 255;
 }
 
