@@ -1,0 +1,88 @@
+#include "shell/Start.h"
+
+#include <QFont>
+#include <QPushButton>
+
+#include "mainwindow/ProjectInfo.h"
+#include "ui_Start.h"
+
+namespace {
+constexpr int NoticeWidth = 698;
+constexpr int NoticeHeight = 286;
+const char* const Indent = "     ";
+
+// Bold yellow on black in the fixed-pitch terminal face, whatever the
+// visual style says about edit boxes.
+const char* const MemoLook = "QPlainTextEdit { background-color: black; color: yellow; }";
+}  // namespace
+
+TForm2::TForm2(QWidget* mainWindow)
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowStaysOnTopHint),
+      ui(std::make_unique<Ui::TForm2>()),
+      MainWindow(mainWindow)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    // Only the main window's closing ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowTitle(QString::fromLatin1(ProjectWebAddress));
+    setFixedSize(NoticeWidth, NoticeHeight);
+
+    QFont terminal;
+    terminal.setFamilies({QStringLiteral("Terminal"), QStringLiteral("DejaVu Sans Mono"),
+                          QStringLiteral("Liberation Mono"), QStringLiteral("monospace")});
+    terminal.setStyleHint(QFont::TypeWriter);
+    terminal.setFixedPitch(true);
+    terminal.setPointSize(9);
+    terminal.setBold(true);
+    ui->Memo1->setFont(terminal);
+    ui->Memo1->setStyleSheet(QString::fromLatin1(MemoLook));
+    ui->Memo1->setPlainText(NoticeText());
+
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(ui->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+
+    if (MainWindow) {
+        move(MainWindow->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+TForm2::~TForm2() = default;
+
+QString TForm2::NoticeText()
+{
+    const QString statements[] = {
+        QStringLiteral("This application is a Modbus master for testing and setting up slave "
+                       "devices."),
+        QStringLiteral("The software is provided \"as is\", without any warranty."),
+        QStringLiteral("The author shall not be liable for any damages or losses."),
+        QStringLiteral("The user uses this application at his own risk."),
+        QStringLiteral("Remember that sending data to a device may cause unexpected operation."),
+        QStringLiteral("More information at ") + QString::fromLatin1(ProjectWebAddress),
+        QStringLiteral("Author: The Quorvane developers, quorvane@example.org"),
+    };
+    // Host names and these mail addresses do not depend on case, so the
+    // whole notice can be in capitals.
+    QString text;
+    for (const QString& statement : statements) {
+        text += QString::fromLatin1(Indent) + statement.toUpper() + QStringLiteral("\n\n");
+    }
+    return text;
+}
+
+void TForm2::Button1Click()
+{
+    if (MainWindow) {
+        MainWindow->setEnabled(true);
+    }
+    close();
+}
+
+void TForm2::Button2Click()
+{
+    if (MainWindow) {
+        MainWindow->close();
+    }
+    close();
+}

@@ -1,0 +1,105 @@
+#include "shell/Startup.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <chrono>
+
+#include "mainwindow/QuorvaneMainWindow.h"
+#include "platform/MessageBox.h"
+#include "platform/QtGuiDispatcher.h"
+#include "platform/WorkerThread.h"
+#include "shell/Start.h"
+#include "transactions/ResultCode.h"
+#include "writeeditor/ModbusWrite.h"
+
+// Resources of a static library are registered by hand, outside any
+// namespace.
+static void RegisterShellResources()
+{
+    Q_INIT_RESOURCE(Shell);
+}
+
+namespace {
+const char* const FontFiles[] = {
+    "/usr/share/wine/fonts/tahoma.ttf",
+    "/usr/share/wine/fonts/tahomabd.ttf",
+};
+
+struct VisualStyle {
+    const char* Name;
+    const char* Resource;
+};
+const VisualStyle VisualStyles[] = {
+    {"Amethyst Kamri", ":/styles/AmethystKamri.qss"},
+};
+
+// Long enough for a poller to finish its transaction after its waits are
+// cut short, short enough that closing never seems to hang.
+constexpr std::chrono::milliseconds WorkerGrace(3000);
+}  // namespace
+
+void SetApplicationTitle()
+{
+    QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
+}
+
+void LoadApplicationFonts()
+{
+    for (const char* file : FontFiles) {
+        if (QFile::exists(QString::fromLatin1(file))) {
+            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+        }
+    }
+}
+
+bool ApplyVisualStyle(const std::string& name)
+{
+    RegisterShellResources();
+    for (const VisualStyle& style : VisualStyles) {
+        if (name != style.Name) {
+            continue;
+        }
+        QFile sheet(QString::fromLatin1(style.Resource));
+        if (sheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+            return true;
+        }
+        break;
+    }
+    ShowMessageBox("The visual style \"" + name + "\" cannot be applied.");
+    return false;
+}
+
+QuorvaneWindows::QuorvaneWindows()
+{
+    Main = std::make_unique<TMainForm>();
+    Main->setEnabled(false);
+    Main->show();
+
+    Editor = std::make_unique<TForm1>();
+    Editor->setAttribute(Qt::WA_QuitOnClose, false);
+    TForm1* editor = Editor.get();
+    Main->SetWriteEditor([editor] { editor->exec(); }, &Editor->Queue);
+
+    Notice = new TForm2(Main.get());
+    Notice->show();
+}
+
+TForm2* QuorvaneWindows::Form2()
+{
+    return Notice.data();
+}
+
+QuorvaneWindows::~QuorvaneWindows()
+{
+    delete Notice.data();
+}
+
+bool ShutDownWorkers()
+{
+    StopRequested = true;
+    WorkerThread::BeginShutdown();
+    ShutdownQtGuiDispatcher();
+    return WorkerThread::WaitForAll(WorkerGrace);
+}
