@@ -7,3 +7,5 @@ quorvane_add_test(serial_transactions_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/serial_transactions_test.cpp)
 quorvane_add_test(serial_slave_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/serial_slave_test.cpp
   LABELS integration)
+quorvane_add_test(serial_timing_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/serial_timing_test.cpp
+  LABELS integration)

@@ -1,0 +1,115 @@
+// The RTU link on a line with real character timing: our relay passes each
+// byte one character time after the previous one, between the link and the
+// libmodbus test slave.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "support/MessageBoxRecorder.h"
+#include "support/PtyPair.h"
+#include "support/TestSlave.h"
+#include "transactions/Serial.h"
+#include "transactions/serial_slave_map.h"
+
+namespace {
+
+struct Speed {
+    std::uint32_t Baud;
+    std::uint8_t Index;  // in the link's speed list
+};
+
+class SerialTimingTest : public testing::TestWithParam<Speed> {
+protected:
+    void Start(std::uint32_t gapAfter = 0, std::uint32_t gapMs = 0, int answerDelayMs = 0)
+    {
+        TimingRelay::Options line;
+        line.Baud = GetParam().Baud;
+        line.GapAfter = gapAfter;
+        line.GapMs = gapMs;
+        Relay = std::make_unique<TimingRelay>(line);
+        ASSERT_TRUE(Relay->Ready()) << Relay->Error();
+        TestSlave::Options options;
+        options.Device = Relay->EndB();
+        options.Baud = static_cast<int>(GetParam().Baud);
+        options.MapSize = 3000;
+        options.AnswerDelayMs = answerDelayMs;
+        Slave = std::make_unique<TestSlave>(options);
+        ASSERT_TRUE(Slave->Ready()) << Slave->Error();
+        Port.PortPath = Relay->EndA();
+        Port.SetBaudRate(GetParam().Index);
+        Port.Open();
+        ASSERT_TRUE(Port.IsOpen);
+    }
+    void TearDown() override { Port.Close(); }
+
+    struct Read {
+        std::uint8_t Function;
+        std::uint32_t Start;
+        std::uint32_t Quantity;
+    };
+
+    // Every size of answer, from the shortest to the longest libmodbus gives.
+    void ExpectEveryReadWhole()
+    {
+        const std::vector<Read> reads = {{3, 1, 1},    {3, 50, 10},   {4, 7, 60},    {3, 2000, 125},
+                                         {1, 1, 1},    {2, 3, 9},     {1, 100, 100}, {2, 1, 2000}};
+        for (const Read& r : reads) {
+            SCOPED_TRACE(testing::Message() << "function " << int(r.Function) << ", "
+                                            << r.Quantity << " from " << r.Start);
+            const ResultCode result = r.Function >= 3
+                                          ? Port.ReadRegisters(r.Function, 1, r.Start, r.Quantity)
+                                          : Port.ReadBits(r.Function, 1, r.Start, r.Quantity);
+            EXPECT_EQ(result, Result::Success);
+            EXPECT_EQ(Port.LastResponse, SlaveReadAnswer(1, r.Function, r.Start, r.Quantity));
+        }
+        const std::vector<std::uint8_t> registers(2 * 100, 0x5A);
+        EXPECT_EQ(Port.WriteMultipleRegisters(16, 1, 10, registers.data(), 100), Result::Success);
+        EXPECT_EQ(Port.LastResponse, WithCrc({1, 16, 0, 9, 0, 100}));
+    }
+
+    MessageBoxRecorder Boxes;
+    std::unique_ptr<TimingRelay> Relay;
+    std::unique_ptr<TestSlave> Slave;
+    SerialPort Port;
+};
+
+TEST_P(SerialTimingTest, AnswersOfEverySizeArriveWhole)
+{
+    Start();
+    ExpectEveryReadWhole();
+}
+
+// Pauses longer than 3.5 characters at 115200 and longer than any 1 ms
+// poll, inside every answer.
+TEST_P(SerialTimingTest, AnAnswerSentInBurstsWithGapsIsReadAsOne)
+{
+    Start(7, 8);
+    ExpectEveryReadWhole();
+}
+
+TEST_P(SerialTimingTest, ALateAnswerIsDiscardedBeforeTheNextRequest)
+{
+    constexpr int AnswerDelayMs = 600;
+    Start(0, 0, AnswerDelayMs);
+    const std::uint8_t value[2] = {0x11, 0x22};
+    Port.TimeoutMs = 100;
+    EXPECT_EQ(Port.WriteSingle(6, 1, 10, value), Result::TimeOut);
+    // The slave serves one request at a time: by the time this read through
+    // its side port is answered, the late echo of the write has been on the
+    // line for AnswerDelayMs.
+    std::vector<std::uint16_t> registers;
+    ASSERT_TRUE(Slave->ReadHolding(9, 1, registers)) << Slave->Error();
+    EXPECT_EQ(registers, std::vector<std::uint16_t>{0x1122});
+
+    Port.TimeoutMs = 5000;
+    EXPECT_EQ(Port.ReadRegisters(3, 1, 10, 1), Result::Success);
+    EXPECT_EQ(Port.LastResponse, WithCrc({1, 3, 2, 0x11, 0x22}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, SerialTimingTest,
+                         testing::Values(Speed{9600, 5}, Speed{115200, 10}),
+                         [](const testing::TestParamInfo<Speed>& info) {
+                             return "Baud" + std::to_string(info.param.Baud);
+                         });
+
+}  // namespace
