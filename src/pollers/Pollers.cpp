@@ -1,5 +1,14 @@
 #include "pollers/Pollers.h"
 
-// Placeholder until the poller threads land.
-void StartSerialPoller(const PollerContext&) {}
-void StartTcpPoller(const PollerContext&) {}
+#include "pollers/Serialthread.h"
+#include "pollers/Tcpthread.h"
+
+void StartSerialPoller(const PollerContext& context)
+{
+    WorkerThread::Start<TSerialThread>(context);
+}
+
+void StartTcpPoller(const PollerContext& context)
+{
+    WorkerThread::Start<TCPThread>(context);
+}

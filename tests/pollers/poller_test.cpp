@@ -16,6 +16,7 @@
 #include "support/FakeGuiThread.h"
 #include "support/FakeWindow.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/PtyPair.h"
 #include "support/TestSlave.h"
 
 namespace {
@@ -241,6 +242,36 @@ TEST_F(PollerTest, LengthZeroOnlyCountsAndNeverDrawsAStaleAnswer)
     Disconnect();
     EXPECT_TRUE(Window.Cells.empty());
     EXPECT_EQ(Window.ReadStatus, "None");
+}
+
+TEST_F(PollerTest, SerialPollerReadsBlocksAndSendsWritesOverAPtyLine)
+{
+    PtyPair line;
+    ASSERT_TRUE(line.Ready()) << line.Error();
+    TestSlave::Options options;
+    options.Device = line.EndB();
+    options.Baud = 115200;
+    TestSlave slave(options);
+    ASSERT_TRUE(slave.Ready()) << slave.Error();
+
+    Window.ComPort = line.EndA();
+    Window.BaudRate = 10;  // 115200
+    Window.Function = 3;   // input registers
+    Window.Length = "130"; // 125 + 5
+    Queue.Append(RegisterWrite(1, 11, {0xBEEF}));
+    StartSerialPoller(Context());
+    ASSERT_TRUE(PumpUntil([&] { return Display.ReadCount >= 2; }));
+    Disconnect();
+
+    EXPECT_EQ(Display.ReadErrorCount, 0u) << Window.ReadStatus;
+    EXPECT_EQ(Window.Cell(1, 1), "0");
+    EXPECT_EQ(Window.Cell(9, 25), "124");
+    EXPECT_EQ(Window.Cell(11, 5), "129");
+    const std::vector<TestSlave::RecordedWrite> expected = {{1, 16, 10, {0xBEEF}}};
+    EXPECT_EQ(slave.Writes(), expected);
+    EXPECT_EQ(Window.WriteStatus, "None");
+    // The RTU request of the first block: slave 1, function 04, address 0, 125, CRC.
+    EXPECT_EQ(Window.Log[1].Tx.substr(0, 40), "TX: [0x01][0x04][0x00][0x00][0x00][0x7D]");
 }
 
 TEST_F(PollerTest, ASerialPortThatDoesNotExistShowsOneBoxAndRestores)
