@@ -88,6 +88,25 @@ TEST(TcpLink, WithoutAConnectionNothingIsSentAndTheLinkFails)
                                                        "Socket not connected !"}));
 }
 
+TEST(TcpLink, SendingOnAResetConnectionFailsAndClosesIt)
+{
+    MessageBoxRecorder boxes;
+    // The peer closes with our bytes still unread, which resets the
+    // connection instead of closing it in order.
+    FakeTcpPeer peer({P::WaitForRelease(), P::Close()});
+    TCPClient client;
+    ASSERT_TRUE(ConnectTo(client, peer.Port(), 1000));
+    const std::uint8_t frame[] = {0, 1, 0, 0, 0, 6, 1, 3, 0, 0, 0, 2};
+    ASSERT_TRUE(client.Send(frame, sizeof frame));
+    peer.Release();
+    ASSERT_TRUE(peer.WaitForSteps(2));
+    ASSERT_EQ(TcpSocket::WaitReadable(client.Socket, 10000), TcpSocket::Io::Done);
+
+    EXPECT_EQ(ReadTwo(client), Result::TcpConnectionError);
+    EXPECT_EQ(client.Socket, -1);
+    EXPECT_EQ(boxes.Boxes(), (std::vector<RecordedBox>{{"write socket failed", "Error !"}}));
+}
+
 struct CloseCase {
     const char* Name;
     std::vector<P::Step> Script;
