@@ -349,16 +349,21 @@ void TMainForm::SetupDataView()
         return;
     }
 
-    QHeaderView* header = Form->DataView->horizontalHeader();
-    header->setDefaultSectionSize(std::max(NarrowestValueColumn, ColumnWidth));
-    // New columns take the default width; address columns are then set one
-    // by one, without a repaint per column.
     Grid->Layout(base, static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(length));
-    header->setUpdatesEnabled(false);
-    for (int column = 0; column < Grid->columnCount(); column += 2) {
-        header->resizeSection(column, AddressColumnWidth);
+    // Widths are set quietly: a notice per column would have the view queue
+    // thousands of column repaints for the largest range, and the width
+    // keeper snap each address column back in between.
+    QHeaderView* header = Form->DataView->horizontalHeader();
+    {
+        const QSignalBlocker quiet(header);
+        header->setUpdatesEnabled(false);
+        header->setDefaultSectionSize(std::max(NarrowestValueColumn, ColumnWidth));
+        for (int column = 0; column < Grid->columnCount(); column += 2) {
+            header->resizeSection(column, AddressColumnWidth);
+        }
+        header->setUpdatesEnabled(true);
     }
-    header->setUpdatesEnabled(true);
+    Form->DataView->doItemsLayout();
 }
 
 void TMainForm::DataViewDrawCell(QPainter* painter, int column, int row, const QRect& rect)

@@ -8,6 +8,7 @@
 #include "mainwindow/MainWindowFixture.h"
 #include "platform/QtGuiDispatcher.h"
 #include "platform/WorkerThread.h"
+#include "support/PtyPair.h"
 #include "support/TestSlave.h"
 
 namespace {
@@ -43,7 +44,8 @@ private slots:
     void connectRefuses();
     void connectDisconnectAndRestore_data();
     void connectDisconnectAndRestore();
-    void pollsARealSlaveUntilDisconnect();
+    void pollsARealSlave_data();
+    void pollsARealSlave();
 
     void resetButtons_data();
     void resetButtons();
@@ -168,42 +170,77 @@ void CommandsTest::connectDisconnectAndRestore()
     Edit("TCPPort")->setText(QString::fromStdString(slave.PortText()));
     Combo("COMNr")->setEditText("/nonexistent/quorvane-port");
 
+    // The poller hands anything to the window only once the event loop
+    // runs, so right after the click the window is in its polling state.
     Button("Connect")->click();
+    QVERIFY(!Button("Connect")->isEnabled());
+    QVERIFY(Button("Disconnect")->isEnabled());
+    QVERIFY(Button("WriteData")->isEnabled());
+    ExpectSettingsEnabled(false);
     if (tcp) {
-        QVERIFY(!Button("Connect")->isEnabled());
-        QVERIFY(Button("Disconnect")->isEnabled());
-        QVERIFY(Button("WriteData")->isEnabled());
-        ExpectSettingsEnabled(false);
         QVERIFY(!StopRequested);
-
         Button("Disconnect")->click();
         QVERIFY(!Button("Disconnect")->isEnabled());
         QVERIFY(Button("WriteData")->isEnabled());
         QVERIFY(StopRequested);
     }
+    // The poller gives the controls back as its last step: a TCP poller
+    // after Disconnect, the serial one at once since its port fails.
+    QTRY_VERIFY_WITH_TIMEOUT(Button("Connect")->isEnabled(), 10000);
     WaitForPollers();
-    // The poller gives the controls back as its last step; the window's own
-    // part of that is RestoreControls.
-    Window->RestoreControls();
+    QVERIFY(!StopRequested);
     ExpectIdle();
+    if (!tcp) {
+        QVERIFY(Boxes->WaitFor(1));
+        QCOMPARE(Boxes->Boxes().front().Title, std::string("Error !"));
+    }
 }
 
-void CommandsTest::pollsARealSlaveUntilDisconnect()
+void CommandsTest::pollsARealSlave_data()
 {
-    TestSlave slave;
-    QVERIFY2(slave.Ready(), slave.Error().c_str());
-    Check("ModbusTCP")->setChecked(true);
-    Edit("TCPPort")->setText(QString::fromStdString(slave.PortText()));
-    Edit("Delay")->setText("20");
-    Edit("MbusLength")->setText("30");
-    Button("Connect")->click();
-    if (WorkerThread::RunningCount() == 0 && Button("Connect")->isEnabled() == false) {
-        QSKIP("the pollers are not wired in yet");
-    }
+    QTest::addColumn<bool>("tcp");
+    QTest::addColumn<int>("function");
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<QStringList>("cells");  // "column:row:text"
+    // The slave's map: holding register i reads 1000 + i, input register i
+    // reads i, coil i is set when i is even.
+    QTest::newRow("TCP, holding registers over two pairs")
+        << true << 2 << "30" << QStringList{"1:1:1000", "1:25:1024", "3:5:1029", "2:5:400030"};
+    QTest::newRow("RTU, input registers") << false << 3 << "10" << QStringList{"1:1:0", "1:10:9", "0:10:300010"};
+    QTest::newRow("RTU, coils") << false << 0 << "5" << QStringList{"1:1:1", "1:2:0", "1:5:1", "0:1:000001"};
+}
 
-    // Holding register i reads 1000 + i; item 26 lives in the second pair.
-    QTRY_COMPARE_WITH_TIMEOUT(Cell(1, 1), QStringLiteral("1000"), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(Cell(3, 5), QStringLiteral("1029"), 10000);
+void CommandsTest::pollsARealSlave()
+{
+    QFETCH(bool, tcp);
+    QFETCH(int, function);
+    QFETCH(QString, length);
+    QFETCH(QStringList, cells);
+    std::unique_ptr<PtyPair> line;
+    TestSlave::Options options;
+    if (!tcp) {
+        line = std::make_unique<PtyPair>();
+        QVERIFY2(line->Ready(), line->Error().c_str());
+        options.Device = line->EndB();
+        options.Baud = 9600;  // the window's default rate
+    }
+    TestSlave slave(options);
+    QVERIFY2(slave.Ready(), slave.Error().c_str());
+    Check(tcp ? "ModbusTCP" : "ModbusRTU")->setChecked(true);
+    Edit("TCPPort")->setText(QString::fromStdString(slave.PortText()));
+    if (line) {
+        Combo("COMNr")->setEditText(QString::fromStdString(line->EndA()));
+    }
+    Choose(Combo("MbusFunction"), function);
+    Edit("Delay")->setText("20");
+    Edit("MbusLength")->setText(length);
+    Button("Connect")->click();
+    QCOMPARE(WorkerThread::RunningCount(), 1);
+
+    for (const QString& cell : cells) {
+        const QStringList parts = cell.split(':');
+        QTRY_COMPARE_WITH_TIMEOUT(Cell(parts[0].toInt(), parts[1].toInt()), parts[2], 10000);
+    }
     QCOMPARE(Control<QLabel>("LastReadError")->text(), QStringLiteral("None"));
     QVERIFY(Edit("ReadCounter")->text().toInt() >= 1);
     QVERIFY(Log()->toPlainText().startsWith("TX: [0x"));
@@ -213,7 +250,7 @@ void CommandsTest::pollsARealSlaveUntilDisconnect()
     WaitForPollers();
     QVERIFY(!StopRequested);
     ExpectIdle();
-    QVERIFY(Boxes->Empty());
+    QVERIFY2(Boxes->Empty(), qPrintable(BoxLines(*Boxes).join('\n')));
 }
 
 void CommandsTest::resetButtons_data()
