@@ -1,6 +1,7 @@
 #include "shell/Start.h"
 
 #include <QFont>
+#include <QTextDocument>
 #include <QPushButton>
 
 #include "mainwindow/ProjectInfo.h"
@@ -34,10 +35,13 @@ TForm2::TForm2(QWidget* mainWindow)
                           QStringLiteral("Liberation Mono"), QStringLiteral("monospace")});
     terminal.setStyleHint(QFont::TypeWriter);
     terminal.setFixedPitch(true);
-    terminal.setPointSize(9);
+    // The size of the terminal face's 8 x 12 cells, so that the notice
+    // fits the box without scrolling.
+    terminal.setPixelSize(12);
     terminal.setBold(true);
     ui->Memo1->setFont(terminal);
     ui->Memo1->setStyleSheet(QString::fromLatin1(MemoLook));
+    ui->Memo1->document()->setDocumentMargin(2);
     ui->Memo1->setPlainText(NoticeText());
 
     connect(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
@@ -68,6 +72,9 @@ QString TForm2::NoticeText()
     for (const QString& statement : statements) {
         text += QString::fromLatin1(Indent) + statement.toUpper() + QStringLiteral("\n\n");
     }
+    // The last line break only ends the empty line; another would add a
+    // line of its own.
+    text.chop(1);
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -122,6 +123,10 @@ private slots:
         auto* slave = main.findChild<QLineEdit*>("MbusSlaveAddress");
         QVERIFY(slave != nullptr);
         const QString before = slave->text();
+        QTest::ignoreMessage(QtWarningMsg, "Keyboard event not accepted by receiving widget");
+        QTest::ignoreMessage(QtWarningMsg, "Keyboard event not accepted by receiving widget");
+        QTest::ignoreMessage(QtWarningMsg, "Mouse event \"MousePress\" not accepted by receiving widget");
+        QTest::ignoreMessage(QtWarningMsg, "Mouse event \"MouseRelease\" not accepted by receiving widget");
         QTest::keyClicks(slave, "7");
         QTest::mouseClick(slave, Qt::LeftButton);
         QCOMPARE(slave->text(), before);
@@ -136,6 +141,8 @@ private slots:
         QVERIFY(memo->isReadOnly());
         QVERIFY(memo->font().bold());
         QVERIFY(QFontInfo(memo->font()).fixedPitch());
+        // All of it in view, nothing to scroll.
+        QCOMPARE(memo->verticalScrollBar()->maximum(), 0);
 
         const QStringList lines = memo->toPlainText().split('\n');
         QVERIFY(lines.size() >= 14);
