@@ -1,0 +1,185 @@
+// A whole run, end to end: the windows as the program makes them, the
+// notice agreed to, a poller connected to a real libmodbus slave, values
+// typed into the write editor and sent; the slave must receive exactly
+// those writes, in order.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "mainwindow/QuorvaneMainWindow.h"
+#include "platform/QtGuiDispatcher.h"
+#include "platform/WorkerThread.h"
+#include "shell/Start.h"
+#include "shell/Startup.h"
+#include "support/MessageBoxRecorder.h"
+#include "support/PtyPair.h"
+#include "support/TestSlave.h"
+#include "transactions/ResultCode.h"
+#include "writeeditor/ModbusWrite.h"
+
+using Write = TestSlave::RecordedWrite;
+Q_DECLARE_METATYPE(Write)
+
+namespace {
+// The editor's settings and values for one "Send Data": "F<function>",
+// "D<format>", "L<length>", "S<start>", then "V<row>=<text>".
+using Steps = QStringList;
+
+template <class T>
+T* Control(QWidget& window, const char* name)
+{
+    T* control = window.findChild<T*>(QString::fromLatin1(name));
+    if (control == nullptr) {
+        qFatal("no control %s", name);
+    }
+    return control;
+}
+
+void Choose(QComboBox* box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+// Whatever a case leaves behind, its poller ends before its windows go:
+// the poller reads their settings and takes from the editor's queue. The
+// wait serves the GUI thread, which the poller's last step needs.
+struct PollerStop {
+    ~PollerStop()
+    {
+        StopRequested = true;
+        if (!QTest::qWaitFor([] { return WorkerThread::RunningCount() == 0; }, 20000)) {
+            qFatal("a poller did not end");
+        }
+        StopRequested = false;
+    }
+};
+
+QString Describe(const std::vector<Write>& writes)
+{
+    QStringList lines;
+    for (const Write& write : writes) {
+        QStringList values;
+        for (std::uint16_t value : write.Values) {
+            values << QString::number(value, 16);
+        }
+        lines << QString("unit %1 function %2 address %3 values %4")
+                     .arg(write.Unit)
+                     .arg(write.Function)
+                     .arg(write.Address)
+                     .arg(values.join(' '));
+    }
+    return lines.join('\n');
+}
+}  // namespace
+
+class WriteToSlaveTest : public QObject {
+    Q_OBJECT
+
+private:
+    void Fill(TForm1& editor, const Steps& steps)
+    {
+        for (const QString& step : steps) {
+            const QString value = step.mid(1);
+            switch (step.at(0).toLatin1()) {
+            case 'F': Choose(Control<QComboBox>(editor, "WriteModbusFunction"), value.toInt()); break;
+            case 'D': Choose(Control<QComboBox>(editor, "DataFormat"), value.toInt()); break;
+            case 'L': Control<QLineEdit>(editor, "WriteLength")->setText(value); break;
+            case 'S': Control<QLineEdit>(editor, "WriteStartAddress")->setText(value); break;
+            case 'V': {
+                const QStringList cell = value.split('=');
+                editor.ModbusWriteDataSetEditText(1, cell[0].toInt(), cell[1]);
+                break;
+            }
+            default: qFatal("unknown step");
+            }
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SetApplicationTitle();
+        InstallQtGuiDispatcher();
+        TForm1::SetSetupWriteGridPause(0);
+    }
+
+    void sentWritesReachTheSlave_data()
+    {
+        QTest::addColumn<bool>("tcp");
+        QTest::addColumn<Steps>("steps");
+        QTest::addColumn<Write>("expected");
+
+        QTest::newRow("TCP 16 unsigned at 10")
+            << true << Steps{"L2", "S10", "V1=258", "V2=65535"} << Write{1, 16, 9, {258, 65535}};
+        QTest::newRow("TCP 16 float low word first")
+            << true << Steps{"L2", "D5", "V1=1.5"} << Write{1, 16, 0, {0x0000, 0x3FC0}};
+        QTest::newRow("TCP 06 hex") << true << Steps{"F1", "D2", "S5", "V1=0x1234"}
+                                    << Write{1, 6, 4, {0x1234}};
+        QTest::newRow("TCP 05 on at 3") << true << Steps{"F0", "S3", "V1=1"}
+                                        << Write{1, 5, 2, {0xFF00}};
+        QTest::newRow("TCP 15 ten coils")
+            << true << Steps{"F2", "L10", "V1=1", "V3=1", "V10=1"}
+            << Write{1, 15, 0, {1, 0, 1, 0, 0, 0, 0, 0, 0, 1}};
+        QTest::newRow("RTU 16 signed") << false << Steps{"L2", "S20", "D0", "V1=-1", "V2=-32768"}
+                                       << Write{1, 16, 19, {0xFFFF, 0x8000}};
+        QTest::newRow("RTU 15 coils") << false << Steps{"F2", "L3", "V2=1"}
+                                      << Write{1, 15, 0, {0, 1, 0}};
+    }
+
+    void sentWritesReachTheSlave()
+    {
+        QFETCH(bool, tcp);
+        QFETCH(Steps, steps);
+        QFETCH(Write, expected);
+
+        MessageBoxRecorder boxes;
+        std::unique_ptr<PtyPair> line;
+        TestSlave::Options options;
+        if (!tcp) {
+            line = std::make_unique<PtyPair>();
+            QVERIFY2(line->Ready(), line->Error().c_str());
+            options.Device = line->EndB();
+        }
+        TestSlave slave(options);
+        QVERIFY2(slave.Ready(), slave.Error().c_str());
+
+        StopRequested = false;
+        QuorvaneWindows windows;
+        PollerStop stopAtEnd;
+        QTest::mouseClick(Control<QPushButton>(*windows.Form2(), "Button1"), Qt::LeftButton);
+        TMainForm& main = windows.MainForm();
+        QVERIFY(main.isEnabled());
+        Control<QCheckBox>(main, tcp ? "ModbusTCP" : "ModbusRTU")->setChecked(true);
+        Control<QLineEdit>(main, "TCPPort")->setText(QString::fromStdString(slave.PortText()));
+        if (line) {
+            Control<QComboBox>(main, "COMNr")->setEditText(QString::fromStdString(line->EndA()));
+        }
+        Control<QLineEdit>(main, "Delay")->setText("20");
+        Control<QPushButton>(main, "Connect")->click();
+
+        // Sent twice: both arrive, in the order sent.
+        TForm1& editor = windows.Form1();
+        Fill(editor, steps);
+        QPushButton* send = Control<QPushButton>(editor, "ModbusWrite");
+        send->click();
+        send->click();
+        const std::vector<Write> both = {expected, expected};
+        QTRY_VERIFY2_WITH_TIMEOUT(slave.Writes().size() >= 2, qPrintable(Describe(slave.Writes())),
+                                  10000);
+        QVERIFY2(slave.Writes() == both, qPrintable(Describe(slave.Writes())));
+        QVERIFY(editor.Queue.Empty());
+
+        Control<QPushButton>(main, "Disconnect")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Control<QPushButton>(main, "Connect")->isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(WorkerThread::RunningCount() == 0, 20000);
+        QVERIFY2(boxes.Empty(), boxes.Texts().empty() ? "" : boxes.Texts().front().c_str());
+    }
+};
+
+QTEST_MAIN(WriteToSlaveTest)
+#include "WriteToSlaveTest.moc"
