@@ -7,10 +7,19 @@
 #include "platform/GuiDispatcher.h"
 
 namespace {
-std::mutex RunningLock;
-std::condition_variable RunningChanged;
-int Running = 0;
-bool ShuttingDown = false;
+// Never destroyed: a detached worker may still be signalling its end while
+// the program's static objects are being torn down.
+struct Shared {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    int Running = 0;
+    bool ShuttingDown = false;
+};
+Shared& State()
+{
+    static Shared* state = new Shared;
+    return *state;
+}
 }  // namespace
 
 WorkerThread::~WorkerThread() = default;
@@ -18,17 +27,15 @@ WorkerThread::~WorkerThread() = default;
 void WorkerThread::Launch()
 {
     {
-        std::lock_guard<std::mutex> guard(RunningLock);
-        ++Running;
+        std::lock_guard<std::mutex> guard(State().Lock);
+        ++State().Running;
     }
     std::thread([this] {
         Execute();
         delete this;
-        {
-            std::lock_guard<std::mutex> guard(RunningLock);
-            --Running;
-        }
-        RunningChanged.notify_all();
+        std::lock_guard<std::mutex> guard(State().Lock);
+        --State().Running;
+        State().Changed.notify_all();
     }).detach();
 }
 
@@ -39,39 +46,39 @@ bool WorkerThread::Synchronize(const std::function<void()>& routine)
 
 void WorkerThread::Pause(std::uint32_t ms)
 {
-    std::unique_lock<std::mutex> guard(RunningLock);
-    RunningChanged.wait_for(guard, std::chrono::milliseconds(ms), [] { return ShuttingDown; });
+    Shared& s = State();
+    std::unique_lock<std::mutex> guard(s.Lock);
+    s.Changed.wait_for(guard, std::chrono::milliseconds(ms), [&] { return s.ShuttingDown; });
 }
 
 int WorkerThread::RunningCount()
 {
-    std::lock_guard<std::mutex> guard(RunningLock);
-    return Running;
+    std::lock_guard<std::mutex> guard(State().Lock);
+    return State().Running;
 }
 
 bool WorkerThread::WaitForAll(std::chrono::milliseconds limit)
 {
-    std::unique_lock<std::mutex> guard(RunningLock);
-    return RunningChanged.wait_for(guard, limit, [] { return Running == 0; });
+    Shared& s = State();
+    std::unique_lock<std::mutex> guard(s.Lock);
+    return s.Changed.wait_for(guard, limit, [&] { return s.Running == 0; });
 }
 
 void WorkerThread::BeginShutdown()
 {
-    {
-        std::lock_guard<std::mutex> guard(RunningLock);
-        ShuttingDown = true;
-    }
-    RunningChanged.notify_all();
+    std::lock_guard<std::mutex> guard(State().Lock);
+    State().ShuttingDown = true;
+    State().Changed.notify_all();
 }
 
 bool WorkerThread::IsShuttingDown()
 {
-    std::lock_guard<std::mutex> guard(RunningLock);
-    return ShuttingDown;
+    std::lock_guard<std::mutex> guard(State().Lock);
+    return State().ShuttingDown;
 }
 
 void WorkerThread::ResetShutdownForTests()
 {
-    std::lock_guard<std::mutex> guard(RunningLock);
-    ShuttingDown = false;
+    std::lock_guard<std::mutex> guard(State().Lock);
+    State().ShuttingDown = false;
 }

@@ -10,3 +10,10 @@ target_sources(quorvane_testsupport PRIVATE
 target_compile_definitions(quorvane_testsupport PRIVATE
   QUORVANE_TEST_SLAVE="$<TARGET_FILE:modbus_test_slave>")
 add_dependencies(quorvane_testsupport modbus_test_slave)
+
+# The slave is a peer, not code under test: build it without sanitizers, so
+# that a TSan build does not delay its signal handling.
+if(QUORVANE_SANITIZE)
+  target_compile_options(modbus_test_slave PRIVATE -fno-sanitize=all)
+  target_link_options(modbus_test_slave PRIVATE -fno-sanitize=all)
+endif()
