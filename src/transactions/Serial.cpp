@@ -25,8 +25,11 @@ constexpr std::uint32_t WriteFrameLength = FrameOverhead + Pdu::WriteAnswerLengt
 constexpr std::uint8_t ExceptionFlag = 0x80;
 
 // Short of 3.5 character times, a driver may still be handing over the
-// rest of an answer that left the slave in one piece.
-constexpr std::uint32_t DriverLatencyMs = 20;
+// rest of an answer that left the slave in one piece: USB serial adapters
+// deliver in chunks up to 16 ms apart, and a busy machine adds its own
+// delays. Only broken or short answers wait this long; a whole one ends as
+// soon as it is in.
+constexpr std::uint32_t DriverLatencyMs = 50;
 
 bool IsReadFunction(std::uint8_t function) { return function >= 1 && function <= 4; }
 

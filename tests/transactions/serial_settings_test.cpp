@@ -64,14 +64,14 @@ struct WaitCase {
     std::uint32_t Baud;
     std::size_t Bytes;
     std::uint32_t SendMs;   // bytes x 11 bits, whole milliseconds
-    std::uint32_t QuietMs;  // 3.5 characters, at least 20 ms
+    std::uint32_t QuietMs;  // 3.5 characters, at least 50 ms
 };
 
 TEST(LineTimes, FollowTheLineSpeed)
 {
     const std::vector<WaitCase> cases = {
-        {9600, 8, 9, 20},     {300, 8, 293, 129},   {9600, 263, 301, 20},
-        {115200, 8, 0, 20},   {1200, 8, 73, 33},    {256000, 1024, 44, 20},
+        {9600, 8, 9, 50},     {300, 8, 293, 129},   {9600, 263, 301, 50},
+        {115200, 8, 0, 50},   {600, 8, 146, 65},    {256000, 1024, 44, 50},
     };
     for (const WaitCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Baud << " baud, " << c.Bytes << " bytes");

@@ -79,11 +79,11 @@ TEST_P(SerialTimingTest, AnswersOfEverySizeArriveWhole)
     ExpectEveryReadWhole();
 }
 
-// Pauses longer than 3.5 characters at 115200 and longer than any 1 ms
-// poll, inside every answer.
+// Pauses of 12 ms inside every answer: more than 3.5 characters at either
+// speed, and far more than a 1 ms look at the input queue.
 TEST_P(SerialTimingTest, AnAnswerSentInBurstsWithGapsIsReadAsOne)
 {
-    Start(7, 8);
+    Start(7, 12);
     ExpectEveryReadWhole();
 }
 
