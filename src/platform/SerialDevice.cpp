@@ -7,7 +7,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cerrno>
 
 #include "platform/Ticks.h"
@@ -175,7 +177,7 @@ bool SerialDevice::WaitForInput(std::uint32_t timeoutMs) const
         return false;
     }
     pollfd p{Fd, POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(timeoutMs));
+    const int ready = poll(&p, 1, static_cast<int>(std::min<std::uint32_t>(timeoutMs, INT_MAX)));
     if (ready > 0 && (p.revents & POLLIN) != 0) return true;
     // A pseudo-terminal whose other side is gone reports a hang-up at once
     // and for ever; wait out the time like a silent line instead of

@@ -103,11 +103,13 @@ bool SerialPort::ReceiveFrame(std::uint32_t& count, std::uint32_t maximum, std::
     maximum = std::min<std::uint32_t>(maximum, sizeof RxBuffer);
     if (maximum == 0) return false;
 
+    // Look at the queue at least once, even with no time-out at all.
     const std::uint32_t start = TickCountMs();
     for (;;) {
         const std::uint32_t elapsed = TickCountMs() - start;
-        if (elapsed >= TimeoutMs) return false;
-        if (Device.WaitForInput(TimeoutMs - elapsed)) break;
+        const std::uint32_t left = elapsed >= TimeoutMs ? 0 : TimeoutMs - elapsed;
+        if (Device.WaitForInput(left)) break;
+        if (left == 0) return false;
     }
 
     // How long the answer is, as far as its first bytes tell.
@@ -123,7 +125,9 @@ bool SerialPort::ReceiveFrame(std::uint32_t& count, std::uint32_t maximum, std::
         }
         return expected;
     };
-    const std::uint32_t limitMs = TimeoutMs + TransmissionMs(sizeof RxBuffer);
+    const std::uint32_t fullBufferMs = TransmissionMs(sizeof RxBuffer);
+    const std::uint32_t limitMs =
+        TimeoutMs > UINT32_MAX - fullBufferMs ? UINT32_MAX : TimeoutMs + fullBufferMs;
     const std::uint32_t quietMs = QuietMs();
     std::uint32_t lastByteAt = TickCountMs();
     for (;;) {

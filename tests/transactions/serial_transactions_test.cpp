@@ -287,7 +287,10 @@ INSTANTIATE_TEST_SUITE_P(Table, AnswerInPieces, testing::ValuesIn(PiecesCases())
 
 TEST_F(SerialPeerTest, TimeOutLeavesAnEmptyResponseAndTheRequest)
 {
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Exchange([&] { return Port.ReadBits(1, 1, 1, 8); }, 8, Bytes{}), Result::TimeOut);
+    // A lower bound only: the wait may never be cut short.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(Port.TimeoutMs));
     EXPECT_TRUE(Port.LastResponse.empty());
     EXPECT_EQ(Port.LastRequest, Request);
 }
