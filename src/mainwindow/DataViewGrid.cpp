@@ -145,10 +145,11 @@ void DataViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     }
 }
 
-ColumnBorderDrag::ColumnBorderDrag(QTableView* view) : QObject(view), View(view)
+ColumnBorderDrag::ColumnBorderDrag(QTableView* view)
+    : QObject(view->viewport()), View(view), Viewport(view->viewport())
 {
-    View->viewport()->setMouseTracking(true);
-    View->viewport()->installEventFilter(this);
+    Viewport->setMouseTracking(true);
+    Viewport->installEventFilter(this);
 }
 
 int ColumnBorderDrag::BorderAt(const QPoint& pos) const
@@ -173,7 +174,9 @@ int ColumnBorderDrag::BorderAt(const QPoint& pos) const
 
 bool ColumnBorderDrag::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != View->viewport()) {
+    // The viewport also reports its own end, after the view has gone: look
+    // at the view only for mouse events.
+    if (watched != Viewport) {
         return false;
     }
     switch (event->type()) {
@@ -194,9 +197,9 @@ bool ColumnBorderDrag::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (BorderAt(pos) >= 0) {
-            View->viewport()->setCursor(Qt::SplitHCursor);
+            Viewport->setCursor(Qt::SplitHCursor);
         } else {
-            View->viewport()->unsetCursor();
+            Viewport->unsetCursor();
         }
         return false;
     }

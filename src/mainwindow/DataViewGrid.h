@@ -75,5 +75,6 @@ private:
     int BorderAt(const QPoint& pos) const;
 
     QTableView* View;
+    QWidget* Viewport;
     int Dragged = -1;
 };
