@@ -1,0 +1,111 @@
+// Modbus TCP answers of the five transactions over a real stream socket
+// (a socketpair whose far end a helper thread plays): the answer comes in
+// one write or in several, followed by a close or by silence. Whatever
+// arrives, a transaction ends with a result the display knows, stays in its
+// buffers, and only calls an answer good when it is.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "FuzzCommon.h"
+#include "FuzzRequests.h"
+#include "transactions/Tcpclient.h"
+
+namespace {
+
+ResultCode Run(TCPClient& client, const FuzzRequest& r, const WriteRequest& w)
+{
+    const auto start = static_cast<std::uint16_t>(r.Start);
+    const auto quantity = static_cast<std::uint16_t>(r.Quantity);
+    switch (r.What) {
+    case Kind::ReadBits: return client.ReadBits(r.Function, r.Slave, start, quantity);
+    case Kind::ReadRegisters: return client.ReadRegisters(r.Function, r.Slave, start, quantity);
+    case Kind::WriteSingle: return client.WriteSingle(r.Function, r.Slave, start, w, r.Value);
+    case Kind::WriteCoils:
+        return client.WriteMultipleCoils(r.Function, r.Slave, start, w, r.Data.data(), r.ByteCount,
+                                         quantity);
+    case Kind::WriteRegisters:
+        return client.WriteMultipleRegisters(r.Function, r.Slave, start, w, r.Data.data(),
+                                             static_cast<std::uint8_t>(quantity));
+    }
+    return Result::WrongParameters;
+}
+
+// The far end: waits for each request, then writes that exchange's pieces
+// and finally closes or stays silent. A failed write (the client gave up
+// and closed) ends it.
+void PlayPeer(int fd, std::vector<std::vector<std::vector<std::uint8_t>>> exchanges, bool closeAtEnd)
+{
+    for (const auto& pieces : exchanges) {
+        std::uint8_t request[1024];
+        if (::read(fd, request, sizeof request) <= 0) break;
+        for (const auto& piece : pieces) {
+            if (!piece.empty() && ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) < 0) break;
+        }
+    }
+    if (closeAtEnd) ::shutdown(fd, SHUT_WR);
+}
+
+}  // namespace
+
+// The links' error boxes have nobody to click them away here.
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return SilenceErrorBoxes(); }
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzedDataProvider in(data, size);
+    const std::vector<FuzzRequest> requests = TakeRequests(in);
+    WriteRequest header;
+    header.TransactionId[0] = in.ConsumeIntegral<std::uint8_t>();
+    header.TransactionId[1] = in.ConsumeIntegral<std::uint8_t>();
+    header.FollowingLength[1] = in.ConsumeIntegral<std::uint8_t>();
+    const bool closeAtEnd = in.ConsumeBool();
+
+    std::vector<std::vector<std::vector<std::uint8_t>>> exchanges(requests.size());
+    for (auto& pieces : exchanges) {
+        const int count = in.ConsumeIntegralInRange<int>(0, 6);
+        for (int i = 0; i < count; ++i)
+            pieces.push_back(in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<int>(0, 400)));
+    }
+
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return 0;
+    TCPClient client;
+    client.Socket = ends[0];
+    std::thread peer(PlayPeer, ends[1], exchanges, closeAtEnd);
+
+    for (const FuzzRequest& r : requests) {
+        const std::size_t sentBefore = client.LastRequest.size();
+        const ResultCode result = Run(client, r, header);
+        // Refused before anything went out; the last frames stay as they were.
+        if (MustRefuse(r, true)) {
+            FUZZ_CHECK(result == Result::WrongParameters);
+            FUZZ_CHECK(client.LastRequest.size() == sentBefore);
+            continue;
+        }
+        const std::vector<std::uint8_t>& answer = client.LastResponse;
+        const std::uint8_t function = r.Function;
+        const bool exceptionAnswer =
+            answer.size() == 9 && answer[7] == static_cast<std::uint8_t>(function + 0x80);
+        FUZZ_CHECK(IsTransactionResult(result, exceptionAnswer));
+        if (!exceptionAnswer) FUZZ_CHECK(result != Result::CrcError);
+        FUZZ_CHECK(answer.size() <= 7 + GoodAnswerPduLength(r));
+        FUZZ_CHECK(client.LastRequest.size() >= 12);
+        if (exceptionAnswer && result != Result::TcpConnectionError) FUZZ_CHECK(result == answer[8]);
+        if (result == Result::Success && !exceptionAnswer) {
+            FUZZ_CHECK(answer.size() == 7 + GoodAnswerPduLength(r));
+            FUZZ_CHECK(answer[6] == r.Slave && answer[7] == function);
+        }
+        if (result == Result::TimeOut && !exceptionAnswer) FUZZ_CHECK(answer.empty());
+        if (result == Result::TcpConnectionError && !exceptionAnswer) FUZZ_CHECK(client.Socket == -1);
+    }
+    // The client's end closes here, which also ends a peer still waiting
+    // for a request that was never sent.
+    client.Close();
+    peer.join();
+    ::close(ends[1]);
+    return 0;
+}
