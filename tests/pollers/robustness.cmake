@@ -1,0 +1,3 @@
+# Pollers against misbehaving slaves, dying lines and closing programs;
+# writes that must arrive exactly once, in order.
+quorvane_add_test(pollers_robustness_tcp SOURCES ${CMAKE_CURRENT_LIST_DIR}/robustness_tcp.cpp)
