@@ -30,8 +30,9 @@ constexpr int MaxRegisters = 127;
 constexpr int MaxCoils = 2040;
 constexpr long long AddressSpace = 65536;
 
-// Paints the address column as a grey band and hands every keystroke of
-// the in-place editor to the window, which stores and checks it at once.
+// Lets the window paint over each cell the grid has drawn, and hands every
+// keystroke of the in-place editor to the window, which stores and checks
+// it at once.
 class WriteGridDelegate final : public QStyledItemDelegate {
 public:
     WriteGridDelegate(TForm1* form, QObject* parent) : QStyledItemDelegate(parent), Form(form) {}
@@ -39,17 +40,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override
     {
-        if (index.column() != 0) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        painter->save();
-        painter->fillRect(option.rect, AddressGround);
-        painter->setPen(AddressInk);
-        painter->setFont(option.font);
-        painter->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                          index.data().toString());
-        painter->restore();
+        QStyledItemDelegate::paint(painter, option, index);
+        Form->ModbusWriteDataDrawCell(painter, index.column(), index.row() + 1, option.rect);
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
@@ -90,6 +82,7 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TForm
     QTableWidget* grid = ui->ModbusWriteData;
     grid->setItemDelegate(new WriteGridDelegate(this, grid));
     grid->horizontalHeader()->setFixedHeight(grid->verticalHeader()->defaultSectionSize());
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     // Lists run their handlers only on the user's choice, never when the
     // code fills or selects them; edits run theirs on every changed text.
@@ -156,6 +149,18 @@ QString TForm1::CellText(int column, int row) const
 bool TForm1::ModbusWriteDataSelectCell(int column, int row) const
 {
     return CanSelectWriteCell(FormatIndex(), column, row);
+}
+
+void TForm1::ModbusWriteDataDrawCell(QPainter* painter, int column, int row, const QRect& rect)
+{
+    if (column != 0 || row < 1) {
+        return;
+    }
+    painter->save();
+    painter->fillRect(rect, AddressGround);
+    painter->setPen(AddressInk);
+    painter->drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, CellText(column, row));
+    painter->restore();
 }
 
 void TForm1::SetValueColumnWidth()

@@ -12,6 +12,8 @@
 #include "pollers/WriteQueue.h"
 
 class QLineEdit;
+class QPainter;
+class QRect;
 namespace Ui {
 class TForm1;
 }
@@ -36,6 +38,10 @@ public:
     QString CellText(int column, int row) const;
     // Whether the user may select the cell: value cells that hold a value.
     bool ModbusWriteDataSelectCell(int column, int row) const;
+
+    // Paints over a cell the grid has drawn: the address cells get their
+    // grey ground and dark grey text.
+    void ModbusWriteDataDrawCell(QPainter* painter, int column, int row, const QRect& rect);
 
     // The in-place editor stores its text in the cell after each keystroke;
     // the value check then runs on it.
