@@ -178,10 +178,14 @@ bool SerialDevice::WaitForInput(std::uint32_t timeoutMs) const
     }
     pollfd p{Fd, POLLIN, 0};
     const int ready = poll(&p, 1, static_cast<int>(std::min<std::uint32_t>(timeoutMs, INT_MAX)));
-    if (ready > 0 && (p.revents & POLLIN) != 0) return true;
-    // A pseudo-terminal whose other side is gone reports a hang-up at once
-    // and for ever; wait out the time like a silent line instead of
-    // spinning.
-    if (ready > 0) SleepMs(timeoutMs);
-    return false;
+    // A line that is gone (a USB adapter pulled out, a pseudo-terminal
+    // whose other side closed) is hung up: from then on poll reports it
+    // readable, hung up and in error at once and for ever, and a read gives
+    // nothing. Taken as readable, that would spin every wait of the link;
+    // wait out the time like a silent line instead.
+    if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        SleepMs(timeoutMs);
+        return false;
+    }
+    return ready > 0 && (p.revents & POLLIN) != 0;
 }
