@@ -1,5 +1,6 @@
 #include "mainwindow/AnsiText.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -37,13 +38,13 @@ char Encode(char16_t unit)
 
 QString FromAnsi(const std::string& bytes)
 {
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size()));
-    for (char byte : bytes) {
-        if (byte == 0) {
-            break;
-        }
-        text.append(QChar(Decode(static_cast<unsigned char>(byte))));
+    // Every poll converts its log lines and values here: fill the text in
+    // place rather than growing it character by character.
+    const std::size_t length = std::min(bytes.find('\0'), bytes.size());
+    QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (std::size_t i = 0; i < length; ++i) {
+        out[i] = QChar(Decode(static_cast<unsigned char>(bytes[i])));
     }
     return text;
 }

@@ -1,5 +1,7 @@
 #include "mainwindow/DataViewGrid.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,6 +27,7 @@ QString ReferenceText(int base, std::uint16_t start, int item)
 void DataViewModel::Layout(int base, std::uint16_t start, std::uint16_t length)
 {
     beginResetModel();
+    DirtyFirst = 1, DirtyLast = 0;
     Base = base;
     Start = start;
     Length = length;
@@ -38,6 +41,7 @@ void DataViewModel::Layout(int base, std::uint16_t start, std::uint16_t length)
 void DataViewModel::Clear()
 {
     beginResetModel();
+    DirtyFirst = 1, DirtyLast = 0;
     Length = 0;
     Columns = 2;
     Labelled = false;
@@ -63,8 +67,20 @@ void DataViewModel::SetValue(int column, int row, const QString& text)
         Values.resize(static_cast<std::size_t>(Columns / 2 * ItemRows));
     }
     Values[static_cast<std::size_t>(slot)] = text;
-    const QModelIndex cell = index(row, column);
-    emit dataChanged(cell, cell, {Qt::DisplayRole});
+    if (DirtyFirst > DirtyLast) {
+        DirtyFirst = DirtyLast = column;
+    } else {
+        DirtyFirst = std::min(DirtyFirst, column);
+        DirtyLast = std::max(DirtyLast, column);
+    }
+}
+
+void DataViewModel::FlushChanges()
+{
+    if (DirtyFirst > DirtyLast) return;
+    const int first = std::min(DirtyFirst, Columns - 1), last = std::min(DirtyLast, Columns - 1);
+    DirtyFirst = 1, DirtyLast = 0;
+    emit dataChanged(index(1, first), index(RowCount - 1, last), {Qt::DisplayRole});
 }
 
 QString DataViewModel::CellText(int column, int row) const

@@ -26,8 +26,10 @@ public:
     // Two columns and no text at all: the state after a failed layout.
     void Clear();
 
-    // Sets a value cell; cells outside the grid are ignored.
+    // Sets a value cell; cells outside the grid are ignored. Views learn of
+    // the change at the next FlushChanges.
     void SetValue(int column, int row, const QString& text);
+    void FlushChanges();
     QString CellText(int column, int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -46,6 +48,8 @@ private:
     // One slot per value cell, allocated at the first write: most layouts
     // are never polled into.
     std::vector<QString> Values;
+    // Value columns changed since the last FlushChanges (first > last: none).
+    int DirtyFirst = 1, DirtyLast = 0;
 };
 
 // Text of the address cell of item i: base + start + i, where a leading "5"

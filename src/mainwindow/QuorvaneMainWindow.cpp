@@ -17,6 +17,8 @@
 #include "transactions/ResultCode.h"
 #include "ui_QuorvaneMainWindow.h"
 
+#include <QTimer>
+
 namespace {
 constexpr int ClientWidth = 1297;
 constexpr int ClientHeight = 758;
@@ -125,6 +127,10 @@ int SelectedIndex(const QComboBox* box)
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent), Form(std::make_unique<Ui::TMainForm>())
 {
     Form->setupUi(this);
+    Refresh = new QTimer(this);
+    Refresh->setSingleShot(true);
+    Refresh->setInterval(DisplayRefreshMs);
+    connect(Refresh, &QTimer::timeout, this, &TMainForm::RefreshDisplay);
     setWindowTitle(QStringLiteral("Quorvane") + QString(CaptionGap, QLatin1Char(' ')) +
                    QString::fromLatin1(ProjectWebAddress));
     resize(ClientWidth, ClientHeight);
@@ -605,6 +611,7 @@ void TMainForm::Button1Click()
 {
     // Emptying the pane is a change of its text: CommsStatusChange follows.
     LogLength = 0;
+    PendingLog.clear();
     Form->CommsStatus->clear();
 }
 
@@ -619,10 +626,16 @@ void TMainForm::CommsStatusChange()
 
 void TMainForm::ShowStatus(QLabel* label, const std::string& text, bool error)
 {
-    label->setText(QString::fromStdString(text));
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, error ? ErrorColour : StatusGood);
-    label->setPalette(colours);
+    // Shown after every poll, and mostly the same as before: a change of
+    // palette costs a restyle, so only a real change is made.
+    const QString caption = QString::fromStdString(text);
+    if (label->text() != caption) label->setText(caption);
+    const QColor& colour = error ? ErrorColour : StatusGood;
+    if (label->palette().color(QPalette::WindowText) != colour) {
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::WindowText, colour);
+        label->setPalette(colours);
+    }
 }
 
 void TMainForm::AppendLogText(const QString& text, const QColor& colour)
@@ -632,13 +645,30 @@ void TMainForm::AppendLogText(const QString& text, const QColor& colour)
     if (room <= 0 || text.isEmpty()) {
         return;
     }
-    const QString part = text.size() > room ? text.left(room) : text;
-    QTextCharFormat format;
-    format.setForeground(colour);
+    PendingLog.emplace_back(text.size() > room ? text.left(room) : text, colour);
+    LogLength += static_cast<int>(PendingLog.back().first.size());
+    if (!Refresh->isActive()) Refresh->start();
+}
+
+// A poller may show hundreds of answers a second. Drawing the window for
+// each of them would keep the GUI thread busy painting, hold the poller up
+// in its hand-over and leave clicks and keys waiting; the screen follows
+// at a steady rate instead, with nothing left out of the log or the grid.
+void TMainForm::RefreshDisplay()
+{
+    Refresh->stop();
+    Grid->FlushChanges();
+    if (PendingLog.empty()) return;
     QTextCursor cursor(Form->CommsStatus->document());
     cursor.movePosition(QTextCursor::End);
-    LogLength += static_cast<int>(part.size());
-    cursor.insertText(part, format);
+    cursor.beginEditBlock();
+    QTextCharFormat format;
+    for (const auto& [text, colour] : PendingLog) {
+        format.setForeground(colour);
+        cursor.insertText(text, format);
+    }
+    PendingLog.clear();
+    cursor.endEditBlock();
 }
 
 // DisplayTarget
@@ -681,6 +711,7 @@ bool TMainForm::TakeResetWriteCounters()
 void TMainForm::SetValueCell(int column, int row, const std::string& text)
 {
     Grid->SetValue(column, row, FromAnsi(text));
+    if (!Refresh->isActive()) Refresh->start();
 }
 
 void TMainForm::ShowReadStatus(const std::string& count, const std::string& errors,

@@ -2,9 +2,12 @@
 // The main window: poll settings and their checks, the data grid, the log,
 // the counters and the Connect/Disconnect commands. The display routines
 // and the pollers reach it only through DisplayTarget and PollerSettings.
+#include <QColor>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "display/DisplayTarget.h"
 #include "pollers/PollerSettings.h"
@@ -17,6 +20,7 @@ class QLineEdit;
 class QPainter;
 class QRect;
 class QResizeEvent;
+class QTimer;
 class DataViewModel;
 namespace Ui {
 class TMainForm;
@@ -64,6 +68,12 @@ public:
     void DataViewDrawCell(QPainter* painter, int column, int row, const QRect& rect);
     void DataViewSetEditText();
 
+    // Puts what the display routines wrote since the last refresh on the
+    // screen now: pending log text into the log, changed cells into the
+    // grid. It also runs by itself, DisplayRefreshMs after a change.
+    void RefreshDisplay();
+    static constexpr int DisplayRefreshMs = 40;
+
     // The grid's default column width, which value columns take.
     int DefaultColumnWidth() const { return ColumnWidth; }
 
@@ -81,6 +91,7 @@ public:
     void ShowWriteStatus(const std::string& count, const std::string& errors,
                          const std::string& status, bool error) override;
     void AppendLog(const std::string& txLine, const std::string& rxLine, bool rxError) override;
+    bool LogFull() override { return LogLength >= LogLimit; }
 
     // PollerSettings
     std::string ComPortText() override;
@@ -122,7 +133,10 @@ private:
     int ColumnWidth = 120;
     bool ResetReadCounters = false;
     bool ResetWriteCounters = false;
-    int LogLength = 0;
+    int LogLength = 0;  // in the pane and pending
+    // Log text waiting for the next refresh, with its colour.
+    std::vector<std::pair<QString, QColor>> PendingLog;
+    QTimer* Refresh = nullptr;
     std::function<void()> OpenWriteEditor;
     WriteQueue* EditorQueue = nullptr;
     WriteQueue OwnQueue;

@@ -47,53 +47,47 @@ void PollerThread::ReportBadSetting(const std::string& name, const std::string& 
     ShowMessageBox(name + ": '" + text + "' is not a valid integer value. Polling stopped.");
 }
 
+void PollerThread::ReadCycleSettings()
+{
+    PollerSettings& window = *Context.Settings;
+    Cycle.Length = window.ReadLengthText();
+    Cycle.Function = window.ReadFunctionIndex();
+    Cycle.Start = window.ReadStartText();
+    Cycle.Slave = window.SlaveAddressText();
+    Cycle.Delay = window.DelayText();
+}
+
 bool PollerThread::SlaveAddress(std::uint8_t& slave)
 {
-    std::string text;
-    if (!Synchronize([&] { text = Context.Settings->SlaveAddressText(); })) return false;
     int value = 0;
-    if (!StrictInt32(text, value)) {
-        ReportBadSetting("Slave Address", text);
+    if (!StrictInt32(Cycle.Slave, value)) {
+        ReportBadSetting("Slave Address", Cycle.Slave);
         return false;
     }
     slave = static_cast<std::uint8_t>(value);
     return true;
 }
 
-bool PollerThread::BuildReadPlan(int& functionIndex)
+bool PollerThread::BuildReadPlan()
 {
-    PollerSettings& window = *Context.Settings;
-    const bool rebuild = ReadPlan.empty();
-    std::string lengthText, startText, slaveText;
-    if (!Synchronize([&] {
-            lengthText = window.ReadLengthText();
-            functionIndex = window.ReadFunctionIndex();
-            if (rebuild) {
-                startText = window.ReadStartText();
-                slaveText = window.SlaveAddressText();
-            }
-        }))
-        return false;
-
-    ReadRange range;
+    // The length is converted in every cycle, the rest only for a new pass.
     int length = 0;
-    if (!StrictInt32(lengthText, length)) {
-        ReportBadSetting("Length", lengthText);
+    if (!StrictInt32(Cycle.Length, length)) {
+        ReportBadSetting("Length", Cycle.Length);
         return false;
     }
-    if (!rebuild) return true;
+    if (!ReadPlan.empty()) return true;
 
-    int start = 0, slave = 0;
-    if (!StrictInt32(startText, start)) {
-        ReportBadSetting("Start address", startText);
+    int start = 0;
+    std::uint8_t slave = 0;
+    if (!StrictInt32(Cycle.Start, start)) {
+        ReportBadSetting("Start address", Cycle.Start);
         return false;
     }
-    if (!StrictInt32(slaveText, slave)) {
-        ReportBadSetting("Slave Address", slaveText);
-        return false;
-    }
+    if (!SlaveAddress(slave)) return false;
     PlanRebuilt = true;
-    range.FunctionIndex = functionIndex;
+    ReadRange range;
+    range.FunctionIndex = Cycle.Function;
     range.SlaveAddress = slave;
     range.StartAddress = start;
     range.Length = length;
@@ -104,14 +98,13 @@ bool PollerThread::BuildReadPlan(int& functionIndex)
 bool PollerThread::ShowReadAndGetDelay(int& delayMs)
 {
     UpdateHMI& display = *Context.Display;
-    std::string delayText;
     if (!Synchronize([&] {
             display.ShowRead();
-            delayText = Context.Settings->DelayText();
+            ReadCycleSettings();
         }))
         return false;
-    if (!ParsePollerInteger(delayText, delayMs)) {
-        ReportBadSetting("Delay", delayText);
+    if (!ParsePollerInteger(Cycle.Delay, delayMs)) {
+        ReportBadSetting("Delay", Cycle.Delay);
         return false;
     }
     return true;

@@ -51,12 +51,24 @@ protected:
     PollerContext Context;
 
 private:
+    // The settings a cycle uses. They are read on the GUI thread once per
+    // cycle, in the same hand-over that shows the previous cycle's read (and
+    // before the first cycle), so that a poll costs one trip to the GUI
+    // thread; the window keeps them disabled while a poller runs.
+    struct CycleSettings {
+        std::string Length, Start, Slave, Delay;
+        int Function = -1;
+    };
+    void ReadCycleSettings();
     // Fills an empty plan from the settings; false when one of them does
     // not convert (reported already).
-    bool BuildReadPlan(int& functionIndex);
+    bool BuildReadPlan();
     bool SlaveAddress(std::uint8_t& slave);
-    // Hands the read to the display and reads the delay; false to stop.
+    // Hands the read to the display, reads the delay and the next cycle's
+    // settings; false to stop.
     bool ShowReadAndGetDelay(int& delayMs);
+
+    CycleSettings Cycle;
 };
 
 #include "pollers/PollerThread.inl"

@@ -5,6 +5,7 @@ template <class Link>
 void PollerThread::RunCycles(Link& link)
 {
     UpdateHMI& display = *Context.Display;
+    if (!Synchronize([&] { ReadCycleSettings(); })) return;
     for (;;) {
         // (a) One queued write before the read.
         if (std::optional<WriteRequest> request = Context.Queue->TakeFront()) {
@@ -23,13 +24,12 @@ void PollerThread::RunCycles(Link& link)
         }
 
         // (b) The plan, refilled when a pass is complete.
-        int functionIndex = -1;
-        if (!BuildReadPlan(functionIndex)) return;
+        if (!BuildReadPlan()) return;
 
         // (c) The front block; it leaves the plan only when it was read.
         if (!ReadPlan.empty()) {
             const ReadBlock block = ReadPlan.front();
-            LastReadResult = link.Read(block, functionIndex >= 2);
+            LastReadResult = link.Read(block, Cycle.Function >= 2);
             display.TxFrame = link.LastRequest;
             display.RxFrame = link.LastResponse;
             if (LastReadResult != Result::Success) {

@@ -46,7 +46,12 @@ public:
     QCheckBox* Check(const char* name) const { return Control<QCheckBox>(name); }
     QPushButton* Button(const char* name) const { return Control<QPushButton>(name); }
     QTableView* Grid() const { return Control<QTableView>("DataView"); }
-    QPlainTextEdit* Log() const { return Control<QPlainTextEdit>("CommsStatus"); }
+    // The log as the screen shows it once pending entries are drawn.
+    QPlainTextEdit* Log() const
+    {
+        Window->RefreshDisplay();
+        return Control<QPlainTextEdit>("CommsStatus");
+    }
 
     int GridColumns() const { return Grid()->model()->columnCount(); }
     QString Cell(int column, int row) const

@@ -1,0 +1,133 @@
+// The whole poller against a bare client loop: polls per second of a TCP
+// poller with the real main window (transaction, hand-over to the GUI
+// thread, grid, counters, log) at Delay 0 with logging on, reading 125
+// holding registers, against libmodbus's own client reading the same block
+// from the same slave in the same run. Also prints how long GUI events wait
+// while polling runs, and how long Disconnect takes to end the poller.
+//
+//   poll_bench [seconds per measurement]   (default 3)
+#include <modbus/modbus.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "display/Updatehmi.h"
+#include "mainwindow/QuorvaneMainWindow.h"
+#include "platform/MessageBox.h"
+#include "platform/QtGuiDispatcher.h"
+#include "platform/WorkerThread.h"
+#include "support/TestSlave.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// Runs the event loop for ms milliseconds.
+void Spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double LibmodbusRate(std::uint16_t port, double seconds)
+{
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
+    if (ctx == nullptr || modbus_connect(ctx) != 0) {
+        std::fprintf(stderr, "poll_bench: libmodbus cannot connect\n");
+        std::exit(1);
+    }
+    std::uint16_t registers[125];
+    long count = 0;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        if (modbus_read_registers(ctx, 0, 125, registers) != 125) {
+            std::fprintf(stderr, "poll_bench: libmodbus read failed\n");
+            std::exit(1);
+        }
+        ++count;
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return count / elapsed;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    QApplication app(argc, argv);
+    SetMessageBoxHandler([](const std::string& text, const std::string&) {
+        std::fprintf(stderr, "poll_bench: message box: %s\n", text.c_str());
+    });
+    InstallQtGuiDispatcher();
+
+    TestSlave slave;
+    if (!slave.Ready()) {
+        std::fprintf(stderr, "poll_bench: %s\n", slave.Error().c_str());
+        return 1;
+    }
+
+    TMainForm window;
+    window.show();
+    window.findChild<QCheckBox*>("ModbusTCP")->setChecked(true);
+    window.findChild<QLineEdit*>("TCPPort")->setText(QString::fromStdString(slave.PortText()));
+    window.findChild<QLineEdit*>("MbusLength")->setText("125");
+    window.findChild<QLineEdit*>("Delay")->setText("0");
+    auto* connect = window.findChild<QPushButton*>("Connect");
+
+    UpdateHMI& display = TcpDisplayState();
+    window.ConnectClick();
+    Spin(300);  // connected and polling
+
+    // GUI events while polling: a timer asks every 10 ms how late it is.
+    std::vector<double> lateness;
+    QElapsedTimer since;
+    since.start();
+    qint64 expected = 10;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        lateness.push_back(static_cast<double>(std::max<qint64>(0, since.elapsed() - expected)));
+        expected = since.elapsed() + 10;
+    });
+    probe.start();
+
+    const std::uint32_t before = display.ReadCount;
+    const auto start = Clock::now();
+    Spin(static_cast<int>(seconds * 1000));
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const double ours = (display.ReadCount - before) / elapsed;
+    probe.stop();
+
+    // Disconnect: until the poller has ended and the window is idle again.
+    const auto disconnectAt = Clock::now();
+    window.DisconnectClick();
+    while (!connect->isEnabled()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double disconnectMs =
+        std::chrono::duration<double, std::milli>(Clock::now() - disconnectAt).count();
+
+    const double theirs = LibmodbusRate(slave.Port(), seconds);
+    std::sort(lateness.begin(), lateness.end());
+    const double median = lateness.empty() ? 0 : lateness[lateness.size() / 2];
+    const double worst = lateness.empty() ? 0 : lateness.back();
+
+    std::printf("whole poller, TCP, 125 registers, Delay 0, logging on: %.0f polls/s; "
+                "libmodbus bare client loop: %.0f reads/s; ratio %.2f (read errors %u)\n",
+                ours, theirs, ours / theirs, display.ReadErrorCount);
+    std::printf("GUI events while polling: median lateness %.1f ms, worst %.1f ms (%zu samples)\n",
+                median, worst, lateness.size());
+    std::printf("Disconnect to idle: %.1f ms\n", disconnectMs);
+    return 0;
+}
