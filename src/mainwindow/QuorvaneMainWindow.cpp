@@ -9,7 +9,7 @@
 
 #include "display/TextChecks.h"
 #include "display/Updatehmi.h"
-#include "mainwindow/AnsiText.h"
+#include "platform/AnsiText.h"
 #include "mainwindow/DataViewGrid.h"
 #include "mainwindow/ProjectInfo.h"
 #include "platform/MessageBox.h"

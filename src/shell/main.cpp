@@ -1,6 +1,8 @@
 // The program's entry: title, fonts, error boxes, the hand-over to the GUI
 // thread, the visual style, the windows, the event loop.
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/QtGuiDispatcher.h"
 #include "platform/QtMessageBox.h"
@@ -17,6 +19,12 @@ int main(int argc, char** argv)
 
     QuorvaneWindows windows;
     QApplication::exec();
-    ShutDownWorkers();
+    if (!ShutDownWorkers()) {
+        // A poller still inside a long link wait would outlive the windows
+        // and the write queue it uses: end the process without tearing
+        // them down under it.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return 0;
 }

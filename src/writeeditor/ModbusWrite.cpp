@@ -8,7 +8,7 @@
 #include <QStyledItemDelegate>
 
 #include "display/TextChecks.h"
-#include "mainwindow/AnsiText.h"
+#include "platform/AnsiText.h"
 #include "platform/MessageBox.h"
 #include "platform/Ticks.h"
 #include "ui_ModbusWrite.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/AnsiText.h"
+#include "platform/AnsiText.h"
 
 #include <algorithm>
 #include <array>
