@@ -32,6 +32,8 @@ public:
     std::size_t LogBytes = 0;
     std::size_t ErrorLines = 0;
 
+    // As the pane: once full, it takes nothing more and lines need not be built.
+    bool LogFull() override { return Pane.size() >= LogPaneLimit; }
     void AppendLog(const std::string& tx, const std::string& rx, bool rxError) override
     {
         LogBytes += tx.size() + rx.size();
@@ -123,7 +125,7 @@ int main(int argc, char** argv)
     std::printf("reads %u, read errors %u; writes %u, write errors %u; error boxes %zu\n",
                 display.ReadCount, display.ReadErrorCount, display.WriteCount,
                 display.WriteErrorCount, boxes);
-    std::printf("log: %zu bytes appended, pane holds %zu characters, %zu red lines\n", window.LogBytes,
+    std::printf("log: %zu bytes appended until the pane was full, pane holds %zu characters, %zu red lines\n", window.LogBytes,
                 window.Pane.size(), window.ErrorLines);
     std::printf("last read status: %s; grid cell (1,1) = %s\n", window.ReadStatus.c_str(),
                 window.Cell(1, 1).c_str());
