@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
-all=(tcp_answer_fuzz rtu_answer_fuzz display_fuzz text_checks_fuzz write_values_fuzz)
+all=(tcp_answer_fuzz rtu_answer_fuzz rtu_pty_fuzz display_fuzz text_checks_fuzz write_values_fuzz)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 
