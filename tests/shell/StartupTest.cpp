@@ -1,6 +1,7 @@
 // The program's start: the windows in their first state, the start notice
 // that gates the main window, the visual style and the end of a run.
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -11,11 +12,14 @@
 #include <memory>
 
 #include "mainwindow/ProjectInfo.h"
+#include "display/Updatehmi.h"
 #include "mainwindow/QuorvaneMainWindow.h"
+#include "platform/QtGuiDispatcher.h"
 #include "platform/WorkerThread.h"
 #include "shell/Start.h"
 #include "shell/Startup.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/TestSlave.h"
 #include "transactions/ResultCode.h"
 #include "writeeditor/ModbusWrite.h"
 
@@ -227,6 +231,35 @@ private slots:
         QCOMPARE(WorkerThread::RunningCount(), 0);
         QVERIFY(ShutDownWorkers());
         QVERIFY(StopRequested.load());
+        QVERIFY(Boxes->Empty());
+    }
+
+    // Closing the main window while a poller waits out a minute-long delay
+    // ends the run at once: the poller is released and ends within the
+    // grace that ShutDownWorkers gives it, with no box and nothing drawn
+    // into the windows after them. (Last: it shuts the hand-over down.)
+    void closingTheMainWindowWhilePollingEndsTheRunPromptly()
+    {
+        InstallQtGuiDispatcher();
+        TestSlave slave;
+        QVERIFY2(slave.Ready(), slave.Error().c_str());
+        TMainForm& main = Windows->MainForm();
+        Windows->Form2()->Button1Click();
+        main.findChild<QCheckBox*>("ModbusTCP")->setChecked(true);
+        main.findChild<QLineEdit*>("TCPPort")->setText(QString::fromStdString(slave.PortText()));
+        main.findChild<QLineEdit*>("Delay")->setText("60000");
+        const std::uint32_t before = TcpDisplayState().ReadCount;
+        main.ConnectClick();
+        QTRY_VERIFY(TcpDisplayState().ReadCount > before);
+
+        QTimer::singleShot(0, &main, [&main] { main.close(); });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); });
+        watchdog.start(60000);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(ShutDownWorkers());
+        QCOMPARE(WorkerThread::RunningCount(), 0);
         QVERIFY(Boxes->Empty());
     }
 };
