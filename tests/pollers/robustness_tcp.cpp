@@ -96,6 +96,42 @@ const TcpFault TcpFaults[] = {
 INSTANTIATE_TEST_SUITE_P(Faults, TcpFaultTest, ::testing::ValuesIn(TcpFaults),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A write whose connection is lost: shown, not sent again, and the poller
+// ends; the read of that cycle still runs and finds the link closed. The
+// writes queued behind it wait for the next Connect.
+TEST_F(PollerRig, AWriteThatLosesTheConnectionIsShownAndTheRestWaitForTheNextConnect)
+{
+    FaultSlave slave({"ok,ok,close"});
+    ASSERT_TRUE(slave.Ready()) << slave.Error();
+    Window.Length = "10";
+    WriteRequest write;
+    write.FollowingLength[1] = 6;
+    write.FunctionCode = 6;
+    write.StartAddress = 5;
+    write.RegisterOrByteCount = 1;
+    for (std::uint8_t id = 1; id <= 3; ++id) {
+        write.TransactionId[1] = id;
+        Queue.Append(write);
+    }
+    StartTcp(slave.PortText());
+    ASSERT_TRUE(Ended());
+    ASSERT_EQ(Window.Writes.size(), 2u);
+    EXPECT_EQ(Window.Writes[0].Status, NoneText);
+    EXPECT_EQ(Window.Writes[1].Status, "TCP Connection Error");
+    EXPECT_TRUE(Window.Writes[1].Error);
+    EXPECT_EQ(Window.ReadStatus, "TCP Connection Error");
+    EXPECT_EQ(Boxes.Texts(), (std::vector<std::string>{"Connection closed by server !", "Socket not connected !"}));
+    EXPECT_EQ(Queue.Size(), 1u);
+
+    StartTcp(slave.PortText());
+    ASSERT_TRUE(PumpUntil([&] { return Window.Writes.size() == 3 && Queue.Empty(); }));
+    EXPECT_EQ(Window.Writes[2].Status, NoneText);
+    // The third write went out under its own number, once.
+    std::size_t sent = 0;
+    for (const auto& entry : Window.Log) sent += entry.Tx.rfind("TX: [0x00][0x03]", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(sent, 1u);
+}
+
 // A Disconnect or the program's end while the poller waits in each of its
 // waits: for an answer that never comes, or in the delay.
 struct Wait {
