@@ -323,9 +323,11 @@ int main(int argc, char** argv)
             const int rc = modbus_receive(rtu, server.Query);
             if (rc > 0) {
                 server.Handle(rtu, rc);
-            } else if (rc == -1 && (errno == EIO || errno == EBADF)) {
+            } else if (rc == -1 && (errno == EIO || errno == EBADF || errno == ECONNRESET)) {
                 // The other end of the line is gone for good (the relay
-                // ended): nothing more can arrive.
+                // ended, the pty pair was closed; libmodbus reports the
+                // hung-up line's empty read as ECONNRESET): nothing more
+                // can arrive, and the line would stay "readable" for ever.
                 std::fprintf(stderr, "modbus_test_slave: %s: %s\n", o.Device.c_str(),
                              modbus_strerror(errno));
                 status = 1;
