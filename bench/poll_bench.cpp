@@ -87,6 +87,10 @@ int main(int argc, char** argv)
     window.findChild<QLineEdit*>("Delay")->setText("0");
     auto* connect = window.findChild<QPushButton*>("Connect");
 
+    // The bare loop runs before and after the poller; the better of the two
+    // counts, so that a busy moment of the machine does not flatter us.
+    const double theirsBefore = LibmodbusRate(slave.Port(), seconds);
+
     UpdateHMI& display = TcpDisplayState();
     window.ConnectClick();
     Spin(300);  // connected and polling
@@ -118,7 +122,7 @@ int main(int argc, char** argv)
     const double disconnectMs =
         std::chrono::duration<double, std::milli>(Clock::now() - disconnectAt).count();
 
-    const double theirs = LibmodbusRate(slave.Port(), seconds);
+    const double theirs = std::max(theirsBefore, LibmodbusRate(slave.Port(), seconds));
     std::sort(lateness.begin(), lateness.end());
     const double median = lateness.empty() ? 0 : lateness[lateness.size() / 2];
     const double worst = lateness.empty() ? 0 : lateness.back();
