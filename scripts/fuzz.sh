@@ -22,23 +22,32 @@ cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$build/findings"
-status=0
-for target in "${targets[@]}"; do
-  work="$build/corpus/$target"
+# One target per core at a time.
+jobs=${FUZZ_JOBS:-$(nproc)}
+run_target() {
+  local target=$1 work="$build/corpus/$1" seeds="$root/fuzz/corpus/$1"
+  local log="$build/findings/$target.log"
   mkdir -p "$work"
-  seeds="$root/fuzz/corpus/$target"
   [ -d "$seeds" ] || seeds=""
-  log="$build/findings/$target.log"
-  echo "=== $target for ${seconds}s"
   # -timeout: an input that takes more than 10 s is a hang.
   if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$build/findings/$target-" \
       "$work" $seeds >"$log" 2>&1; then
-    grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 || true
+    echo "=== $target for ${seconds}s: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1)"
   else
-    status=1
-    echo "$target FAILED; see $log"
+    echo "=== $target FAILED; see $log"
     grep -E 'ERROR|check failed|runtime error' "$log" | head -5 || true
+    return 1
   fi
+}
+status=0
+pids=()
+for target in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
+  run_target "$target" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do
+  wait "$pid" || status=1
 done
 exit $status

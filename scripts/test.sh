@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite:
-# the plain build, the ASan+UBSan build, and the TSan build of the poller
-# and hand-over tests (label "tsan").
-#   scripts/test.sh            everything
-#   scripts/test.sh plain      only the plain build
-#   scripts/test.sh asan|tsan  only that sanitizer build
+# the plain build, the ASan+UBSan build, the TSan build of the poller and
+# hand-over tests (label "tsan"), and every fuzz target for a minute
+# (FUZZ_SECONDS).
+#   scripts/test.sh                 everything
+#   scripts/test.sh plain           only the plain build
+#   scripts/test.sh asan|tsan|fuzz  only that part
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 what=${1:-all}
@@ -34,5 +35,9 @@ fi
 if [ "$what" = all ] || [ "$what" = tsan ]; then
   "$root/scripts/build.sh" build-tsan -DQUORVANE_SANITIZE=thread -DQUORVANE_GUI=OFF -DQUORVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
   run "poller and hand-over tests (TSan)" build-tsan -L tsan
+fi
+if [ "$what" = all ] || [ "$what" = fuzz ]; then
+  echo "=== fuzz targets"
+  if ! "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-60}"; then status=1; fi
 fi
 exit $status
