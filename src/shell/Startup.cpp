@@ -8,6 +8,7 @@
 #include "mainwindow/QuorvaneMainWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/QtGuiDispatcher.h"
+#include "platform/QtMessageBox.h"
 #include "platform/WorkerThread.h"
 #include "shell/Start.h"
 #include "transactions/ResultCode.h"
@@ -69,6 +70,15 @@ bool ApplyVisualStyle(const std::string& name)
     }
     ShowMessageBox("The visual style \"" + name + "\" cannot be applied.");
     return false;
+}
+
+void PrepareApplication()
+{
+    SetApplicationTitle();
+    LoadApplicationFonts();
+    InstallQtMessageBoxes();
+    InstallQtGuiDispatcher();
+    ApplyVisualStyle(VisualStyleName);
 }
 
 QuorvaneWindows::QuorvaneWindows()

@@ -22,6 +22,11 @@ void LoadApplicationFonts();
 // or unreadable style is reported and the default look stays.
 bool ApplyVisualStyle(const std::string& name);
 
+// Everything before the windows, in order: title, fonts, error boxes, the
+// hand-over to the GUI thread, the visual style. Call after the
+// QApplication exists.
+void PrepareApplication();
+
 // The windows of a run, created in order: the main window (visible,
 // disabled), the write editor (shown by "Write Data To Slave"), the start
 // notice (visible, on top, over the main window). They live for the run;

@@ -4,18 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/QtGuiDispatcher.h"
-#include "platform/QtMessageBox.h"
 #include "shell/Startup.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    SetApplicationTitle();
-    LoadApplicationFonts();
-    InstallQtMessageBoxes();
-    InstallQtGuiDispatcher();
-    ApplyVisualStyle(VisualStyleName);
+    PrepareApplication();
 
     QuorvaneWindows windows;
     QApplication::exec();

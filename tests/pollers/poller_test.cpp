@@ -1,21 +1,12 @@
 // The pollers end to end without a window: a real libmodbus slave, the
 // poller thread, the hand-over to a stand-in GUI thread and the display
 // state drawing into a recording window.
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "display/Updatehmi.h"
-#include "platform/WorkerThread.h"
-#include "pollers/Pollers.h"
-#include "support/FakeGuiThread.h"
-#include "support/FakeWindow.h"
-#include "support/MessageBoxRecorder.h"
+#include "pollers/poller_rig.h"
+#include "support/FakeTcpPeer.h"
 #include "support/PtyPair.h"
 #include "support/TestSlave.h"
 
@@ -41,54 +32,14 @@ WriteRequest RegisterWrite(std::uint16_t id, std::uint16_t start, std::vector<st
     return r;
 }
 
-// A port on 127.0.0.1 where nothing listens.
-std::string ClosedPort()
-{
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return std::to_string(ntohs(a.sin_port));
-}
-
-class PollerTest : public ::testing::Test {
+class PollerTest : public PollerRig {
 protected:
-    void SetUp() override
-    {
-        StopRequested = false;
-        Display.Target = &Window;
-        DisplayGridCursor() = GridCursor{};
-    }
-    void TearDown() override
-    {
-        StopRequested = true;
-        EXPECT_TRUE(Gui.PumpUntil([] { return WorkerThread::RunningCount() == 0; }));
-        StopRequested = false;
-    }
-
-    PollerContext Context() { return PollerContext{&Window, &Queue, &Display}; }
-    void StartTcp(const TestSlave& slave)
-    {
-        Window.TcpPort = slave.PortText();
-        StartTcpPoller(Context());
-    }
-    bool PumpUntil(const std::function<bool()>& done) { return Gui.PumpUntil(done); }
-    bool Ended() { return PumpUntil([] { return WorkerThread::RunningCount() == 0; }); }
+    void StartTcp(const TestSlave& slave) { PollerRig::StartTcp(slave.PortText()); }
     void Disconnect()
     {
         StopRequested = true;
         ASSERT_TRUE(Ended());
     }
-
-    FakeGuiThread Gui;
-    MessageBoxRecorder Boxes;
-    FakeWindow Window;
-    WriteQueue Queue;
-    UpdateHMI Display;
 };
 
 TEST_F(PollerTest, TcpPollerReadsARangeBlockByBlockIntoTheGrid)
@@ -182,7 +133,7 @@ TEST_F(PollerTest, UnansweredReadsTimeOutAndTheBlockIsRetried)
 
 TEST_F(PollerTest, NoServerMeansTwoBoxesAndTheControlsComeBack)
 {
-    Window.TcpPort = ClosedPort();
+    Window.TcpPort = std::to_string(FakeTcpPeer::UnusedPort());
     StartTcpPoller(Context());
     ASSERT_TRUE(Ended());
     EXPECT_EQ(Boxes.Texts(), (std::vector<std::string>{"Unable to connect to server", "Connection Terminated"}));

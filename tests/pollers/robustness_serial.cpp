@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "pollers/robustness_fixture.h"
+#include "pollers/poller_rig.h"
 #include "support/PtyPair.h"
 #include "support/TestSlave.h"
 #include "transactions/Crc.h"

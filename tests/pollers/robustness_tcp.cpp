@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pollers/robustness_fixture.h"
+#include "pollers/poller_rig.h"
 #include "support/FaultSlave.h"
 
 namespace {

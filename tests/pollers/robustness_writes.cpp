@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pollers/robustness_fixture.h"
+#include "pollers/poller_rig.h"
 #include "support/PtyPair.h"
 #include "support/TestSlave.h"
 #include "writeeditor/WriteValues.h"

@@ -14,8 +14,6 @@
 #include <cstdio>
 
 #include "mainwindow/QuorvaneMainWindow.h"
-#include "platform/QtGuiDispatcher.h"
-#include "platform/QtMessageBox.h"
 #include "shell/Start.h"
 #include "shell/Startup.h"
 #include "support/TestSlave.h"
@@ -60,11 +58,7 @@ int main(int argc, char** argv)
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     QApplication app(argc, argv);
-    SetApplicationTitle();
-    LoadApplicationFonts();
-    InstallQtMessageBoxes();
-    InstallQtGuiDispatcher();
-    ApplyVisualStyle(VisualStyleName);
+    PrepareApplication();
 
     TestSlave slave;
     if (!slave.Ready()) {

@@ -1,7 +1,7 @@
 #pragma once
-// A poller end to end without a window, for the robustness tests: the real
-// poller thread, a stand-in GUI thread that runs its hand-overs, and a
-// recording window that keeps the status of every read and write shown.
+// A poller end to end without a window: the real poller thread, a stand-in
+// GUI thread that runs its hand-overs, and a recording window that keeps
+// the status of every read and write shown.
 #include <chrono>
 #include <functional>
 #include <string>
