@@ -3,5 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" build -DBUILD_TESTING=OFF -DQUORVANE_BENCH=OFF
+# The same build tree as the tests, but only the program is built here.
+cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
+cmake --build "$root/build" --target quorvane
 exec "$root/build/src/shell/quorvane" "$@"
