@@ -36,11 +36,11 @@ protected:
     bool ReadStartSettings(StartSettings& settings);
 
     // Runs cycles on an open link until StopRequested is set, a setting
-    // fails to convert, or the program ends. Link provides Write(request,
-    // slave), Read(block, registers), LastRequest, LastResponse,
-    // ReceiveBuffer() and HeaderLength.
-    template <class Link>
-    void RunCycles(Link& link);
+    // fails to convert, or the program ends. headerLength is the number of
+    // answer bytes before a read's data; write(request, slave) runs a
+    // queued write on the link.
+    template <class Port, class Write>
+    void RunCycles(Port& port, std::uint8_t headerLength, Write write);
 
     // Clears StopRequested and gives the controls back.
     void Ending();

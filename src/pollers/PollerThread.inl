@@ -1,8 +1,26 @@
 // The poll cycle, shared by both pollers (included by PollerThread.h).
 #pragma once
 
-template <class Link>
-void PollerThread::RunCycles(Link& link)
+// Runs the write transaction a queued request asks for. header... is what
+// a link takes between the start address and the data: nothing over RTU,
+// the request itself over TCP (its first six bytes become the header).
+template <class Port, class... Header>
+ResultCode SendWrite(Port& port, const WriteRequest& r, std::uint8_t slave, const Header&... header)
+{
+    switch (r.FunctionCode) {
+    case 5:
+    case 6: return port.WriteSingle(r.FunctionCode, slave, r.StartAddress, header..., r.ValueBytes);
+    case 15:
+        return port.WriteMultipleCoils(15, slave, r.StartAddress, header..., r.ValueBytes,
+                                       r.RegisterOrByteCount, r.CoilCount);
+    default:
+        return port.WriteMultipleRegisters(16, slave, r.StartAddress, header..., r.ValueBytes,
+                                           r.RegisterOrByteCount);
+    }
+}
+
+template <class Port, class Write>
+void PollerThread::RunCycles(Port& port, std::uint8_t headerLength, Write write)
 {
     UpdateHMI& display = *Context.Display;
     if (!Synchronize([&] { ReadCycleSettings(); })) return;
@@ -15,9 +33,9 @@ void PollerThread::RunCycles(Link& link)
             if (function == 5 || function == 6 || function == 15 || function == 16) {
                 std::uint8_t slave = 0;
                 if (!SlaveAddress(slave)) return;
-                const ResultCode result = link.Write(*request, slave);
-                display.TxFrame = link.LastRequest;
-                display.RxFrame = link.LastResponse;
+                const ResultCode result = write(*request, slave);
+                display.TxFrame = port.LastRequest;
+                display.RxFrame = port.LastResponse;
                 display.SetWriteResult(result);
                 if (!Synchronize([&] { display.ShowWrite(); })) return;
             }
@@ -29,9 +47,12 @@ void PollerThread::RunCycles(Link& link)
         // (c) The front block; it leaves the plan only when it was read.
         if (!ReadPlan.empty()) {
             const ReadBlock block = ReadPlan.front();
-            LastReadResult = link.Read(block, Cycle.Function >= 2);
-            display.TxFrame = link.LastRequest;
-            display.RxFrame = link.LastResponse;
+            LastReadResult =
+                Cycle.Function >= 2
+                    ? port.ReadRegisters(block.Function, block.SlaveAddress, block.StartAddress, block.Quantity)
+                    : port.ReadBits(block.Function, block.SlaveAddress, block.StartAddress, block.Quantity);
+            display.TxFrame = port.LastRequest;
+            display.RxFrame = port.LastResponse;
             if (LastReadResult != Result::Success) {
                 display.NewData = false;
             } else {
@@ -41,8 +62,8 @@ void PollerThread::RunCycles(Link& link)
                 }
                 display.BlockQuantity = block.Quantity;
                 display.NewData = true;
-                display.HeaderLength = Link::HeaderLength;
-                display.DataPointer = link.ReceiveBuffer();
+                display.HeaderLength = headerLength;
+                display.DataPointer = port.ReceiveBuffer();
                 ReadPlan.pop_front();
             }
         } else {

@@ -8,37 +8,8 @@
 #include "transactions/Serial.h"
 
 namespace {
-// The RTU transactions as the poll cycle calls them.
-struct SerialLink {
-    static constexpr std::uint8_t HeaderLength = 3;  // slave, function, byte count
-    SerialPort& Port;
-    std::vector<std::uint8_t>& LastRequest;
-    std::vector<std::uint8_t>& LastResponse;
-
-    explicit SerialLink(SerialPort& port)
-        : Port(port), LastRequest(port.LastRequest), LastResponse(port.LastResponse)
-    {
-    }
-    ResultCode Write(const WriteRequest& r, std::uint8_t slave)
-    {
-        switch (r.FunctionCode) {
-        case 5:
-        case 6: return Port.WriteSingle(r.FunctionCode, slave, r.StartAddress, r.ValueBytes);
-        case 15:
-            return Port.WriteMultipleCoils(15, slave, r.StartAddress, r.ValueBytes,
-                                           r.RegisterOrByteCount, r.CoilCount);
-        default:
-            return Port.WriteMultipleRegisters(16, slave, r.StartAddress, r.ValueBytes,
-                                               r.RegisterOrByteCount);
-        }
-    }
-    ResultCode Read(const ReadBlock& b, bool registers)
-    {
-        return registers ? Port.ReadRegisters(b.Function, b.SlaveAddress, b.StartAddress, b.Quantity)
-                         : Port.ReadBits(b.Function, b.SlaveAddress, b.StartAddress, b.Quantity);
-    }
-    std::uint8_t* ReceiveBuffer() { return Port.ReceiveBuffer(); }
-};
+// slave | function | byte count, before a read answer's data.
+constexpr std::uint8_t RtuHeaderLength = 3;
 }  // namespace
 
 TSerialThread::TSerialThread(const PollerContext& context) : PollerThread(context) {}
@@ -63,8 +34,10 @@ void TSerialThread::Execute()
         if (!port->IsOpen) {
             StopRequested = true;
         } else if (!StopRequested) {
-            SerialLink link(*port);
-            RunCycles(link);
+            SerialPort& link = *port;
+            RunCycles(link, RtuHeaderLength, [&link](const WriteRequest& r, std::uint8_t slave) {
+                return SendWrite(link, r, slave);
+            });
         }
     }
     port->Close();

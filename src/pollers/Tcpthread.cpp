@@ -6,37 +6,8 @@
 #include "transactions/Tcpclient.h"
 
 namespace {
-// The TCP transactions as the poll cycle calls them.
-struct TcpLink {
-    static constexpr std::uint8_t HeaderLength = 9;  // 7-byte header, function, byte count
-    TCPClient& Client;
-    std::vector<std::uint8_t>& LastRequest;
-    std::vector<std::uint8_t>& LastResponse;
-
-    explicit TcpLink(TCPClient& client)
-        : Client(client), LastRequest(client.LastRequest), LastResponse(client.LastResponse)
-    {
-    }
-    ResultCode Write(const WriteRequest& r, std::uint8_t slave)
-    {
-        switch (r.FunctionCode) {
-        case 5:
-        case 6: return Client.WriteSingle(r.FunctionCode, slave, r.StartAddress, r, r.ValueBytes);
-        case 15:
-            return Client.WriteMultipleCoils(15, slave, r.StartAddress, r, r.ValueBytes,
-                                             r.RegisterOrByteCount, r.CoilCount);
-        default:
-            return Client.WriteMultipleRegisters(16, slave, r.StartAddress, r, r.ValueBytes,
-                                                 r.RegisterOrByteCount);
-        }
-    }
-    ResultCode Read(const ReadBlock& b, bool registers)
-    {
-        return registers ? Client.ReadRegisters(b.Function, b.SlaveAddress, b.StartAddress, b.Quantity)
-                         : Client.ReadBits(b.Function, b.SlaveAddress, b.StartAddress, b.Quantity);
-    }
-    std::uint8_t* ReceiveBuffer() { return Client.RxBuffer; }
-};
+// The seven-byte header, function and byte count, before a read answer's data.
+constexpr std::uint8_t TcpHeaderLength = 9;
 }  // namespace
 
 TCPThread::TCPThread(const PollerContext& context) : PollerThread(context) {}
@@ -55,8 +26,10 @@ void TCPThread::Execute()
             ShowMessageBox("Connection Terminated");
         } else {
             if (!StopRequested) {
-                TcpLink link(*client);
-                RunCycles(link);
+                TCPClient& link = *client;
+                RunCycles(link, TcpHeaderLength, [&link](const WriteRequest& r, std::uint8_t slave) {
+                    return SendWrite(link, r, slave, r);
+                });
             }
             client->Close();
         }
