@@ -18,10 +18,25 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 jobs=$(nproc)
 
 status=0
+passed=0
+failed=0
 run() {  # run NAME BUILD-DIR CTEST-ARGS...
-  local name=$1 dir=$2; shift 2
+  local name=$1 dir=$2 log; shift 2
+  log=$(mktemp)
   echo "=== $name"
-  if ! (cd "$root/$dir" && ctest --output-on-failure -j "$jobs" "$@"); then status=1; fi
+  if ! (cd "$root/$dir" && ctest --output-on-failure -j "$jobs" "$@") 2>&1 | tee "$log"; then status=1; fi
+  # "100% tests passed, 0 tests failed out of 26"
+  local line total bad
+  line=$(grep -E 'tests failed out of [0-9]+' "$log" | tail -1 || true)
+  if [ -n "$line" ]; then
+    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+    bad=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+  else
+    status=1
+  fi
+  rm -f "$log"
 }
 
 if [ "$what" = all ] || [ "$what" = plain ]; then
@@ -39,5 +54,8 @@ fi
 if [ "$what" = all ] || [ "$what" = fuzz ]; then
   echo "=== fuzz targets"
   if ! "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-60}"; then status=1; fi
+fi
+if [ "$what" != fuzz ]; then
+  echo "Tests: $passed passed, $failed failed"
 fi
 exit $status
