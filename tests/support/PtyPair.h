@@ -14,46 +14,11 @@
 //
 // PtyPair and TimingRelay run a child process that is stopped by its
 // process id when the object goes out of scope.
-#include <sys/types.h>
-
 #include <cstdint>
+
+#include "support/ChildProcess.h"
 #include <string>
 #include <vector>
-
-// A child process whose first lines of output are watched for a word.
-class ChildProcess {
-public:
-    ChildProcess() = default;
-    ~ChildProcess();
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    // Starts args[0] with its stdout and stderr on one pipe and waits until
-    // a line containing readyWord appears. False (Error() set) otherwise.
-    bool Start(const std::vector<std::string>& args, const std::string& readyWord, int limitMs);
-    // SIGTERM, then SIGKILL if it lingers; waits for it.
-    void Stop();
-    pid_t Pid() const { return Child; }
-    const std::string& Error() const { return Problem; }
-
-private:
-    pid_t Child = -1;
-    int OutputFd = -1;
-    std::string Problem;
-};
-
-// A fresh directory for link names, removed with what is in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string Path(const std::string& name) const { return Dir + "/" + name; }
-
-private:
-    std::string Dir;
-};
 
 // Two link names whose devices a child process joins; master on EndA,
 // slave on EndB.

@@ -1,32 +1,24 @@
 #include "support/TestSlave.h"
 
 #include <modbus/modbus.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #ifndef QUORVANE_TEST_SLAVE
 #error "QUORVANE_TEST_SLAVE must name the modbus_test_slave binary"
 #endif
 
-extern char** environ;
-
 namespace {
 // A loaded 2-core machine under a sanitizer can take a while to start a
 // process; this is only an upper bound on waiting for READY.
 constexpr int ReadyLimitMs = 20000;
-constexpr int StopLimitMs = 5000;
 }  // namespace
 
 TestSlave::TestSlave() : TestSlave(Options{}) {}
@@ -63,54 +55,13 @@ TestSlave::TestSlave(const Options& options) : SlaveId(options.Slave)
     add("--record", RecordPath);
     for (const auto& extra : options.ExtraArgs) args.push_back(extra);
 
-    int pipeFds[2];
-    if (pipe(pipeFds) == -1) {
-        Problem = "pipe: " + std::string(std::strerror(errno));
+    if (!Process.Start(args, "READY", ReadyLimitMs)) {
+        Problem = Process.Error();
         return;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    StdoutFd = pipeFds[0];
-    if (rc != 0) {
-        Problem = "cannot start " + args[0] + ": " + std::strerror(rc);
-        return;
-    }
-    Child = pid;
-
-    // Read stdout up to the first line, which must be READY.
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadyLimitMs);
-    while (line.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              deadline - std::chrono::steady_clock::now())
-                              .count();
-        if (left <= 0) {
-            Problem = "the test slave did not say READY in time";
-            return;
-        }
-        pollfd p{StdoutFd, POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(left));
-        if (ready == -1 && errno == EINTR) continue;
-        if (ready <= 0) continue;
-        char chunk[256];
-        const ssize_t n = read(StdoutFd, chunk, sizeof chunk);
-        if (n <= 0) {
-            Problem = "the test slave ended before it served (see its stderr)";
-            return;
-        }
-        line.append(chunk, static_cast<std::size_t>(n));
-    }
-    line.resize(line.find('\n'));
+    // The first line says where it serves.
+    std::string line = Process.Output();
+    line.resize(std::min(line.find('\n'), line.size()));
     std::istringstream words(line);
     std::string ready, first, second;
     words >> ready >> first >> second;
@@ -126,34 +77,13 @@ TestSlave::TestSlave(const Options& options) : SlaveId(options.Slave)
 TestSlave::~TestSlave()
 {
     Stop();
-    if (StdoutFd != -1) close(StdoutFd);
     if (!RecordPath.empty()) unlink(RecordPath.c_str());
 }
 
 bool TestSlave::Stop()
 {
-    if (Child <= 0) return false;
-    kill(Child, SIGTERM);
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StopLimitMs);
-    for (;;) {
-        const pid_t done = waitpid(Child, &status, WNOHANG);
-        if (done == Child) break;
-        if (done == -1 && errno != EINTR) {
-            Child = -1;
-            return false;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(Child, SIGKILL);
-            waitpid(Child, &status, 0);
-            Child = -1;
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    Child = -1;
     IsReady = false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return Process.Stop();
 }
 
 std::vector<std::string> TestSlave::WriteLines() const

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ChildProcess.h"
+
 class TestSlave {
 public:
     struct Options {
@@ -66,7 +68,7 @@ public:
     // The TCP port on 127.0.0.1 (in RTU mode: the side port on the same map).
     std::uint16_t Port() const { return TcpPort; }
     std::string PortText() const { return std::to_string(TcpPort); }
-    pid_t Pid() const { return Child; }
+    pid_t Pid() const { return Process.Pid(); }
 
     // Every write request received so far, oldest first.
     std::vector<RecordedWrite> Writes() const;
@@ -90,8 +92,7 @@ private:
     bool IsReady = false;
     std::string Problem;
     std::uint16_t TcpPort = 0;
-    pid_t Child = -1;
-    int StdoutFd = -1;
+    ChildProcess Process;
     int SlaveId = 1;
     std::string RecordPath;
 };

@@ -1,0 +1,46 @@
+#pragma once
+// Child processes and scratch folders for tests: peers that a test starts
+// (socat, the timing relay, the test slaves) and stops by process id.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// A child process whose first lines of output are watched for a word.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Starts args[0] with its stdout and stderr on one pipe and waits until
+    // a line containing readyWord appears. False (Error() set) otherwise.
+    bool Start(const std::vector<std::string>& args, const std::string& readyWord, int limitMs);
+    // Everything it has printed so far (stdout and stderr).
+    std::string Output() const;
+    // SIGTERM, then SIGKILL if it lingers; waits for it. True when it ended
+    // by itself with status 0.
+    bool Stop();
+    pid_t Pid() const { return Child; }
+    const std::string& Error() const { return Problem; }
+
+private:
+    pid_t Child = -1;
+    int OutputFd = -1;
+    std::string Problem;
+};
+
+// A fresh directory for link names, removed with what is in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string Path(const std::string& name) const { return Dir + "/" + name; }
+
+private:
+    std::string Dir;
+};
+
