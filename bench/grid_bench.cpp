@@ -45,6 +45,7 @@ double TimeMs(Work work)
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     TMainForm window;
     window.show();
@@ -94,8 +95,14 @@ int main(int argc, char** argv)
     const std::string tx = "TX: [0x01][0x03][0x00][0x00][0x00][0x7D][0x85][0xEB]\n";
     const std::string rx = "RX: " + std::string(250 * 6, 'x') + "\n";
     constexpr int Entries = 200;
+    // Each timed entry is also drawn into the pane at once, as if every
+    // entry came with its own screen refresh: the worst case.
+    const auto appendAndDraw = [&] {
+        window.AppendLog(tx, rx, false);
+        window.RefreshDisplay();
+    };
     const double emptyLog = TimeMs([&] {
-        for (int i = 0; i < Entries; ++i) window.AppendLog(tx, rx, false);
+        for (int i = 0; i < Entries; ++i) appendAndDraw();
     });
     // Fill until the timed entries just fit below the limit.
     const int entry = static_cast<int>(tx.size() + rx.size());
@@ -103,8 +110,9 @@ int main(int argc, char** argv)
     for (int i = 0; i < filling; ++i) {
         window.AppendLog(tx, rx, false);
     }
+    window.RefreshDisplay();
     const double fullLog = TimeMs([&] {
-        for (int i = 0; i < Entries; ++i) window.AppendLog(tx, rx, false);
+        for (int i = 0; i < Entries; ++i) appendAndDraw();
     });
     std::printf("log entry of %zu characters: %.3f ms in an empty log, %.3f ms in a log of %d characters\n",
                 tx.size() + rx.size(), emptyLog / Entries, fullLog / Entries, (Entries + filling) * entry);
