@@ -8,7 +8,7 @@
 #include "mainwindow/MainWindowFixture.h"
 #include "platform/QtGuiDispatcher.h"
 #include "platform/WorkerThread.h"
-#include "support/PtyPair.h"
+#include "support/SlaveLink.h"
 #include "support/TestSlave.h"
 
 namespace {
@@ -216,20 +216,12 @@ void CommandsTest::pollsARealSlave()
     QFETCH(int, function);
     QFETCH(QString, length);
     QFETCH(QStringList, cells);
-    std::unique_ptr<PtyPair> line;
-    TestSlave::Options options;
-    if (!tcp) {
-        line = std::make_unique<PtyPair>();
-        QVERIFY2(line->Ready(), line->Error().c_str());
-        options.Device = line->EndB();
-        options.Baud = 9600;  // the window's default rate
-    }
-    TestSlave slave(options);
-    QVERIFY2(slave.Ready(), slave.Error().c_str());
+    SlaveLink link(!tcp);  // at 9600 baud, the window's default rate
+    QVERIFY2(link.Ready(), link.Error().c_str());
     Check(tcp ? "ModbusTCP" : "ModbusRTU")->setChecked(true);
-    Edit("TCPPort")->setText(QString::fromStdString(slave.PortText()));
-    if (line) {
-        Combo("COMNr")->setEditText(QString::fromStdString(line->EndA()));
+    Edit("TCPPort")->setText(QString::fromStdString(link.Slave().PortText()));
+    if (!tcp) {
+        Combo("COMNr")->setEditText(QString::fromStdString(link.MasterDevice()));
     }
     Choose(Combo("MbusFunction"), function);
     Edit("Delay")->setText("20");

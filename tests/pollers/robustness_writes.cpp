@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pollers/poller_rig.h"
-#include "support/PtyPair.h"
+#include "support/SlaveLink.h"
 #include "support/TestSlave.h"
 #include "writeeditor/WriteValues.h"
 
@@ -87,27 +87,20 @@ protected:
     void StartPoller()
     {
         if (GetParam().Rtu)
-            StartSerial(Line->EndA());
+            StartSerial(Link->MasterDevice());
         else
-            StartTcp(Slave->PortText());
+            StartTcp(Link->Slave().PortText());
     }
-    std::unique_ptr<PtyPair> Line;
-    std::unique_ptr<TestSlave> Slave;
+    std::unique_ptr<SlaveLink> Link;
 };
 
 TEST_P(WriteRunTest, EveryWriteArrivesOnceInOrderAcrossADisconnect)
 {
     const WriteRun& run = GetParam();
-    TestSlave::Options options;
-    if (run.Rtu) {
-        Line = std::make_unique<PtyPair>();
-        ASSERT_TRUE(Line->Ready()) << Line->Error();
-        options.Device = Line->EndB();
-        options.Baud = 115200;
-        Window.BaudRate = 10;
-    }
-    Slave = std::make_unique<TestSlave>(options);
-    ASSERT_TRUE(Slave->Ready()) << Slave->Error();
+    Link = std::make_unique<SlaveLink>(run.Rtu, 115200);
+    ASSERT_TRUE(Link->Ready()) << Link->Error();
+    Window.BaudRate = 10;  // 115200, used over RTU
+    TestSlave& slave = Link->Slave();
     Window.Length = "10";
     Window.Delay = "0";
 
@@ -146,7 +139,7 @@ TEST_P(WriteRunTest, EveryWriteArrivesOnceInOrderAcrossADisconnect)
         expected.push_back(p.Expected);
         refused += p.Refused ? 1 : 0;
     }
-    const std::vector<Recorded> arrived = Slave->Writes();
+    const std::vector<Recorded> arrived = slave.Writes();
     ASSERT_EQ(arrived.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
@@ -166,8 +159,8 @@ TEST_P(WriteRunTest, EveryWriteArrivesOnceInOrderAcrossADisconnect)
     const Recorded& last = expected.back();
     ASSERT_EQ(last.Function, 16);
     std::vector<std::uint16_t> holding;
-    ASSERT_TRUE(Slave->ReadHolding(last.Address, static_cast<int>(last.Values.size()), holding))
-        << Slave->Error();
+    ASSERT_TRUE(slave.ReadHolding(last.Address, static_cast<int>(last.Values.size()), holding))
+        << slave.Error();
     EXPECT_EQ(holding, last.Values);
 }
 

@@ -16,7 +16,7 @@
 #include "shell/Start.h"
 #include "shell/Startup.h"
 #include "support/MessageBoxRecorder.h"
-#include "support/PtyPair.h"
+#include "support/SlaveLink.h"
 #include "support/TestSlave.h"
 #include "transactions/ResultCode.h"
 #include "writeeditor/ModbusWrite.h"
@@ -138,15 +138,9 @@ private slots:
         QFETCH(Write, expected);
 
         MessageBoxRecorder boxes;
-        std::unique_ptr<PtyPair> line;
-        TestSlave::Options options;
-        if (!tcp) {
-            line = std::make_unique<PtyPair>();
-            QVERIFY2(line->Ready(), line->Error().c_str());
-            options.Device = line->EndB();
-        }
-        TestSlave slave(options);
-        QVERIFY2(slave.Ready(), slave.Error().c_str());
+        SlaveLink link(!tcp);
+        QVERIFY2(link.Ready(), link.Error().c_str());
+        TestSlave& slave = link.Slave();
 
         StopRequested = false;
         QuorvaneWindows windows;
@@ -156,8 +150,8 @@ private slots:
         QVERIFY(main.isEnabled());
         Control<QCheckBox>(main, tcp ? "ModbusTCP" : "ModbusRTU")->setChecked(true);
         Control<QLineEdit>(main, "TCPPort")->setText(QString::fromStdString(slave.PortText()));
-        if (line) {
-            Control<QComboBox>(main, "COMNr")->setEditText(QString::fromStdString(line->EndA()));
+        if (!tcp) {
+            Control<QComboBox>(main, "COMNr")->setEditText(QString::fromStdString(link.MasterDevice()));
         }
         Control<QLineEdit>(main, "Delay")->setText("20");
         Control<QPushButton>(main, "Connect")->click();
