@@ -177,8 +177,9 @@ void UpdateHMI::ShowRead()
         }
 
         if (SplitFloat.Open) {
-            // The float left open at the end of the previous block is
-            // completed only by the block that continues it in the same pass.
+            // The float left open at the end of an earlier block is completed
+            // only by the block that continues it in the same pass (a new
+            // pass forgets it).
             if (IsRegisterFunction(function) && !ValueList.empty() && format == SplitFloat.Format &&
                 cursor.ValuePosition == SplitFloat.ValuePosition) {
                 std::uint8_t pair[4];
@@ -207,11 +208,9 @@ void UpdateHMI::ShowRead()
             target.SetValueCell(cursor.GridColumn + 1, cursor.GridRow, text);
             AdvanceCursor(cursor);
         }
-    } else {
-        // A failed read in between: the continuing block is read again later
-        // in the pass, the open float is not completed.
-        SplitFloat.Open = false;
     }
+    // A failed read leaves an open float open: the block that continues it
+    // is read again, and completes it when it comes in this pass.
     NewData = false;
 
     if (target.TakeResetReadCounters()) {

@@ -224,8 +224,11 @@ const SplitCase SplitCases[] = {
      {"2.003876", "3.003906", "4.007843", "5.007874", "6.007889", ""}},
     {"EvenPositionStaysEmptyWithoutAllFloats", 6, false, {{0, 2, true}, {2, 4, false}},
      {"1.001953", "", "3.003937", "", "5.007904", ""}},
-    {"FailedReadInBetweenForgetsIt", 6, false, {{0, 3, true}, {-1, 0, false}, {3, 3, false}},
-     {"1.001953", "", "", "", "5.007904", ""}},
+    // The continuing block is read again after a failure, and completes
+    // the float when it comes in the same pass.
+    {"FailedReadsInBetweenKeepItOpen", 6, false,
+     {{0, 3, true}, {-1, 0, false}, {-1, 0, false}, {3, 3, false}},
+     {"1.001953", "", "3.003937", "", "5.007904", ""}},
     {"NewPassForgetsIt", 6, false, {{0, 3, true}, {0, 3, true}},
      {"1.001953", "", "", Unset, Unset, Unset}},
 };
