@@ -19,6 +19,21 @@ ResultCode SendWrite(Port& port, const WriteRequest& r, std::uint8_t slave, cons
     }
 }
 
+// The frames of a transaction, for the log. A transaction that refused its
+// arguments sent nothing, and the link still holds the previous one's
+// frames: it is logged with empty lines instead.
+template <class Port>
+void StoreFrames(UpdateHMI& display, const Port& port, ResultCode result)
+{
+    if (result == Result::WrongParameters) {
+        display.TxFrame.clear();
+        display.RxFrame.clear();
+    } else {
+        display.TxFrame = port.LastRequest;
+        display.RxFrame = port.LastResponse;
+    }
+}
+
 template <class Port, class Write>
 void PollerThread::RunCycles(Port& port, std::uint8_t headerLength, Write write)
 {
@@ -34,8 +49,7 @@ void PollerThread::RunCycles(Port& port, std::uint8_t headerLength, Write write)
                 std::uint8_t slave = 0;
                 if (!SlaveAddress(slave)) return;
                 const ResultCode result = write(*request, slave);
-                display.TxFrame = port.LastRequest;
-                display.RxFrame = port.LastResponse;
+                StoreFrames(display, port, result);
                 display.SetWriteResult(result);
                 if (!Synchronize([&] { display.ShowWrite(); })) return;
             }
@@ -51,8 +65,7 @@ void PollerThread::RunCycles(Port& port, std::uint8_t headerLength, Write write)
                 Cycle.Function >= 2
                     ? port.ReadRegisters(block.Function, block.SlaveAddress, block.StartAddress, block.Quantity)
                     : port.ReadBits(block.Function, block.SlaveAddress, block.StartAddress, block.Quantity);
-            display.TxFrame = port.LastRequest;
-            display.RxFrame = port.LastResponse;
+            StoreFrames(display, port, LastReadResult);
             if (LastReadResult != Result::Success) {
                 display.NewData = false;
             } else {

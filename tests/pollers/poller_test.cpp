@@ -61,11 +61,12 @@ TEST_F(PollerTest, TcpPollerReadsARangeBlockByBlockIntoTheGrid)
     EXPECT_EQ(Window.ReadStatus, "None");
     EXPECT_FALSE(Window.ReadError);
     ASSERT_GE(Window.Log.size(), 4u);
+    // Each read under its own transaction identifier.
     EXPECT_EQ(Window.Log[0].Tx, "TX: [0x00][0x01][0x00][0x00][0x00][0x06][0x01][0x03][0x00][0x00][0x00][0x7D]\n");
-    EXPECT_EQ(Window.Log[1].Tx, "TX: [0x00][0x01][0x00][0x00][0x00][0x06][0x01][0x03][0x00][0x7D][0x00][0x7D]\n");
-    EXPECT_EQ(Window.Log[2].Tx, "TX: [0x00][0x01][0x00][0x00][0x00][0x06][0x01][0x03][0x00][0xFA][0x00][0x32]\n");
+    EXPECT_EQ(Window.Log[1].Tx, "TX: [0x00][0x02][0x00][0x00][0x00][0x06][0x01][0x03][0x00][0x7D][0x00][0x7D]\n");
+    EXPECT_EQ(Window.Log[2].Tx, "TX: [0x00][0x03][0x00][0x00][0x00][0x06][0x01][0x03][0x00][0xFA][0x00][0x32]\n");
     // The fourth poll starts the next pass at the first block again.
-    EXPECT_EQ(Window.Log[3].Tx, Window.Log[0].Tx);
+    EXPECT_EQ(Window.Log[3].Tx, "TX: [0x00][0x04][0x00][0x00][0x00][0x06][0x01][0x03][0x00][0x00][0x00][0x7D]\n");
     EXPECT_EQ(Window.Restored, 1);
     EXPECT_FALSE(StopRequested);
 }
@@ -128,7 +129,9 @@ TEST_F(PollerTest, UnansweredReadsTimeOutAndTheBlockIsRetried)
     EXPECT_EQ(Window.ReadStatus, "Time Out");
     EXPECT_TRUE(Window.ReadError);
     EXPECT_EQ(Window.Log[0].Rx, "RX: \n");
-    EXPECT_EQ(Window.Log[1].Tx, Window.Log[0].Tx);
+    // The same block again, under the next transaction identifier.
+    EXPECT_EQ(Window.Log[1].Tx.substr(0, 16), "TX: [0x00][0x02]");
+    EXPECT_EQ(Window.Log[1].Tx.substr(16), Window.Log[0].Tx.substr(16));
 }
 
 TEST_F(PollerTest, NoServerMeansTwoBoxesAndTheControlsComeBack)
@@ -157,6 +160,37 @@ TEST_F(PollerTest, ALostConnectionEndsThePoller)
     EXPECT_EQ(Window.Restored, 1);
     EXPECT_FALSE(StopRequested);
     EXPECT_FALSE(Boxes.Empty());
+}
+
+// Start address 0 has no wire address: such a transaction is refused before
+// anything is sent, and its log entry shows that nothing was sent or
+// received, not the frames the link still holds from the transaction before.
+TEST_F(PollerTest, ARefusedTransactionIsLoggedWithEmptyFrames)
+{
+    TestSlave slave;
+    ASSERT_TRUE(slave.Ready()) << slave.Error();
+    Window.StartAddress = "0";  // every read is refused
+    Window.Length = "10";
+    Window.Delay = "20";
+    Queue.Append(RegisterWrite(1, 5, {7}));
+    Queue.Append(RegisterWrite(2, 0, {8}));  // refused
+    StartTcp(slave);
+    ASSERT_TRUE(PumpUntil([&] { return Display.WriteCount >= 2 && Display.ReadCount >= 2; }));
+    Disconnect();
+
+    // write, read, write, read
+    ASSERT_GE(Window.Log.size(), 4u);
+    EXPECT_EQ(Window.Log[0].Tx.substr(0, 16), "TX: [0x00][0x01]");
+    EXPECT_FALSE(Window.Log[0].RxError);
+    for (std::size_t i : {1, 2, 3}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Window.Log[i].Tx, "TX: \n");
+        EXPECT_EQ(Window.Log[i].Rx, "RX: \n");
+        EXPECT_TRUE(Window.Log[i].RxError);
+    }
+    EXPECT_EQ(Window.WriteStatus, "Wrong parameters in modbus function");
+    EXPECT_EQ(Window.ReadStatus, "Wrong parameters in modbus function");
+    EXPECT_EQ(slave.Writes().size(), 1u);
 }
 
 TEST_F(PollerTest, ADelayThatIsNoNumberStopsThePollerWithAMessage)
