@@ -9,6 +9,7 @@
 #include "FuzzCommon.h"
 #include "FuzzRequests.h"
 #include "transactions/Crc.h"
+#include "transactions/Pdu.h"
 #include "transactions/Serial.h"
 
 inline ResultCode RunRtu(SerialPort& port, const FuzzRequest& r)
@@ -74,8 +75,9 @@ inline void CheckRtuOutcome(const SerialPort& port, const FuzzRequest& r, Result
         answer.size() == 5 && answer[1] == static_cast<std::uint8_t>(r.Function | 0x80);
     FUZZ_CHECK(IsTransactionResult(result, exceptionAnswer));
     // A good answer is never 5 bytes long, so a 5-byte exception answer
-    // always gives the slave's code.
-    if (exceptionAnswer) FUZZ_CHECK(result == answer[2]);
+    // always gives the slave's code, unless that code would pass for one of
+    // the master's own.
+    if (exceptionAnswer) FUZZ_CHECK(result == Pdu::ExceptionResult(answer[2]));
     if (!exceptionAnswer) FUZZ_CHECK(result != Result::TcpConnectionError);
     FUZZ_CHECK(answer.size() <= sizeof port.RxBuffer);
     if (result == Result::Success && !exceptionAnswer) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "RtuAnswers.h"
-#include "ScriptedSerialLine.h"
+#include "support/ScriptedSerialLine.h"
 
 // The links' error boxes have nobody to click them away here.
 extern "C" int LLVMFuzzerInitialize(int*, char***) { return SilenceErrorBoxes(); }
@@ -47,10 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         FUZZ_CHECK(ScriptedSerialLine::Written().size() == sentBefore + port.LastRequest.size());
         CheckRtuOutcome(port, r, result);
-        // A transaction ends, on any input, within the send wait, the
-        // time-out and the time a full buffer takes on the line.
-        const std::uint32_t bound = port.TransmissionMs(300) + port.TimeoutMs +
-                                    port.TransmissionMs(sizeof port.RxBuffer) + port.QuietMs() + 100;
+        // A transaction ends, on any input, within a wait for a quiet line
+        // (at most a quiet time and a full buffer's time on the line), the
+        // send wait, the time-out for the first byte, and as long again
+        // with a full buffer and a quiet time for the rest.
+        const std::uint32_t fullBuffer = port.TransmissionMs(sizeof port.RxBuffer);
+        const std::uint32_t bound = port.QuietMs() + fullBuffer + port.TransmissionMs(300) + port.TimeoutMs +
+                                    port.TimeoutMs + fullBuffer + port.QuietMs() + 100;
         FUZZ_CHECK(ScriptedSerialLine::ElapsedMs() - before <= bound);
     }
     port.Close();

@@ -12,6 +12,7 @@
 
 #include "FuzzCommon.h"
 #include "FuzzRequests.h"
+#include "transactions/Pdu.h"
 #include "transactions/Tcpclient.h"
 
 namespace {
@@ -94,7 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!exceptionAnswer) FUZZ_CHECK(result != Result::CrcError);
         FUZZ_CHECK(answer.size() <= 7 + GoodAnswerPduLength(r));
         FUZZ_CHECK(client.LastRequest.size() >= 12);
-        if (exceptionAnswer && result != Result::TcpConnectionError) FUZZ_CHECK(result == answer[8]);
+        if (exceptionAnswer && result != Result::TcpConnectionError)
+            FUZZ_CHECK(result == Pdu::ExceptionResult(answer[8]));
+        // Whatever a transaction takes for its answer carries its own
+        // transaction identifier.
+        if (answer.size() >= 2) FUZZ_CHECK(answer[0] == client.LastRequest[0] && answer[1] == client.LastRequest[1]);
         if (result == Result::Success && !exceptionAnswer) {
             FUZZ_CHECK(answer.size() == 7 + GoodAnswerPduLength(r));
             FUZZ_CHECK(answer[6] == r.Slave && answer[7] == function);

@@ -136,15 +136,20 @@ std::size_t SerialDevice::InputQueueCount() const
     return static_cast<std::size_t>(count);
 }
 
-void SerialDevice::DiscardInput()
+std::size_t SerialDevice::DiscardInput()
 {
-    if (Fd < 0) return;
+    if (Fd < 0) return 0;
+    std::size_t dropped = InputQueueCount();
     (void)tcflush(Fd, TCIFLUSH);
     // Bytes still on their way from the driver into the queue escape the
     // flush; read away whatever is queued by now as well.
     std::uint8_t sink[256];
-    while (ReadQueued(sink, sizeof sink) > 0) {
+    for (int round = 0; round < 16; ++round) {
+        const std::size_t n = ReadQueued(sink, sizeof sink);
+        if (n == 0) break;
+        dropped += n;
     }
+    return dropped;
 }
 
 bool SerialDevice::Write(const std::uint8_t* data, std::size_t length)

@@ -36,8 +36,10 @@ public:
 
     // Bytes waiting in the input queue; 0 when closed or on error.
     std::size_t InputQueueCount() const;
-    // Drops everything received and not yet read.
-    void DiscardInput();
+    // Drops everything received and not yet read; returns how many bytes
+    // were dropped (at most a few kilobytes are read away, so a line that
+    // never stops cannot hold the caller).
+    std::size_t DiscardInput();
     // Writes the whole buffer; false if the device refused part of it.
     bool Write(const std::uint8_t* data, std::size_t length);
     // Reads at most max bytes that are already queued, without waiting for

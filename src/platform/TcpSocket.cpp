@@ -6,7 +6,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include "platform/Ticks.h"
 
 namespace TcpSocket {
 
@@ -92,12 +95,13 @@ Io ReceiveSome(int socket, std::uint8_t* into, std::size_t max, std::size_t& got
     }
 }
 
-std::size_t DiscardPending(int socket)
+std::size_t DiscardPending(int socket, std::size_t maxBytes, std::uint32_t maxMs)
 {
-    std::uint8_t sink[512];
+    std::uint8_t sink[4096];
     std::size_t total = 0;
-    for (;;) {
-        const ssize_t n = ::recv(socket, sink, sizeof sink, MSG_DONTWAIT);
+    const std::uint32_t started = TickCountMs();
+    while (total < maxBytes && TickCountMs() - started <= maxMs) {
+        const ssize_t n = ::recv(socket, sink, std::min(sizeof sink, maxBytes - total), MSG_DONTWAIT);
         if (n > 0) {
             total += static_cast<std::size_t>(n);
             continue;
@@ -107,6 +111,7 @@ std::size_t DiscardPending(int socket)
         // next send or receive meets the last two and reports them.
         return total;
     }
+    return total;
 }
 
 void Close(int socket)

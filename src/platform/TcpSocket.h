@@ -40,9 +40,11 @@ Io WaitReadable(int socket, std::uint32_t ms);
 // One receive of at most max bytes into `into`; got is the count on Done.
 Io ReceiveSome(int socket, std::uint8_t* into, std::size_t max, std::size_t& got);
 
-// Reads and throws away whatever has already arrived, without waiting.
+// Reads and throws away whatever has already arrived, without waiting,
+// but no more than maxBytes and for no longer than maxMs: a peer that
+// streams faster than it can be read must not hold the caller here.
 // Returns the number of bytes thrown away.
-std::size_t DiscardPending(int socket);
+std::size_t DiscardPending(int socket, std::size_t maxBytes, std::uint32_t maxMs);
 
 void Close(int socket);
 

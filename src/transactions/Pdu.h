@@ -32,8 +32,22 @@ inline constexpr std::size_t ExceptionAnswerLength = 2;
 
 // Byte count of a read answer: 2 per register, one per 8 bits rounded up.
 // Wider than a byte: an unchecked bit quantity may ask for more than 255.
+// The bit count is rounded without wrapping, so that a quantity the 16-bit
+// wire field cuts short still expects an answer no slave can give.
 inline std::uint32_t RegisterByteCount(std::uint32_t quantity) { return 2u * quantity; }
-inline std::uint32_t BitByteCount(std::uint32_t quantity) { return (quantity + 7u) / 8u; }
+inline std::uint32_t BitByteCount(std::uint32_t quantity)
+{
+    return quantity / 8u + (quantity % 8u != 0 ? 1u : 0u);
+}
+
+// The result of an exception answer: the slave's exception code as it came,
+// unless it is 0 or one of the master's own codes (100..111), which a
+// working slave never sends and which would otherwise read as success, as
+// a time-out or as a lost connection.
+inline ResultCode ExceptionResult(std::uint8_t code)
+{
+    return IsMasterResult(code) ? Result::IllegalResponse : code;
+}
 
 // The count or echo check of a good-length answer PDU (pdu[0] is the
 // function code): reads compare the byte count, 05/06 the echoed value,

@@ -23,6 +23,13 @@ constexpr ResultCode WrongValue = 109;      // reserved, never returned
 constexpr ResultCode TcpConnectionError = 111;
 }  // namespace Result
 
+// Whether a code is one the master gives (success or a failure it found
+// itself) rather than an exception code a slave sent.
+inline bool IsMasterResult(ResultCode code)
+{
+    return code == Result::Success || (code >= Result::WrongParameters && code <= Result::TcpConnectionError);
+}
+
 // The main window's "the running poller is to end" flag. One per process;
 // the GUI thread and the poller thread both write it, the poller reads it
 // once per cycle.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/MessageBox.h"
 #include "platform/Ticks.h"
@@ -32,6 +33,13 @@ constexpr std::uint8_t ExceptionFlag = 0x80;
 constexpr std::uint32_t DriverLatencyMs = 50;
 
 bool IsReadFunction(std::uint8_t function) { return function >= 1 && function <= 4; }
+
+std::uint32_t SaturatingSum(std::initializer_list<std::uint32_t> parts)
+{
+    std::uint64_t sum = 0;
+    for (std::uint32_t part : parts) sum += part;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, UINT32_MAX));
+}
 
 // | slave | fc | byte count | data ... | crc crc |
 std::uint32_t ReadFrameLength(std::uint32_t byteCount) { return FrameOverhead + 2u + byteCount; }
@@ -93,9 +101,13 @@ std::uint32_t SerialPort::QuietMs() const
 // Waiting for silence instead would cost every exchange the quiet time;
 // taking whatever the queue held after a 1 ms pause would cut an answer
 // that the driver delivers in pieces. A line that goes quiet (QuietMs)
-// ends the answer too, so a short or broken answer is still judged. Noise
-// that never stops is bounded by the buffer and by the time a full buffer
-// takes on the line after the time-out, so a poller never hangs here.
+// ends the answer too, so a short or broken answer is still judged.
+//
+// The first byte has to come within the time-out; from then on the answer
+// has as long again, plus the time a full buffer takes on the line and one
+// quiet time, however late in the time-out it began. Noise that never
+// stops is ended by that bound and by the buffer, so a poller never hangs
+// here.
 bool SerialPort::ReceiveFrame(std::uint32_t& count, std::uint32_t maximum, std::uint32_t expected,
                               std::uint8_t function)
 {
@@ -104,9 +116,9 @@ bool SerialPort::ReceiveFrame(std::uint32_t& count, std::uint32_t maximum, std::
     if (maximum == 0) return false;
 
     // Look at the queue at least once, even with no time-out at all.
-    const std::uint32_t start = TickCountMs();
+    const std::uint32_t waitStart = TickCountMs();
     for (;;) {
-        const std::uint32_t elapsed = TickCountMs() - start;
+        const std::uint32_t elapsed = TickCountMs() - waitStart;
         const std::uint32_t left = elapsed >= TimeoutMs ? 0 : TimeoutMs - elapsed;
         if (Device.WaitForInput(left)) break;
         if (left == 0) return false;
@@ -125,11 +137,10 @@ bool SerialPort::ReceiveFrame(std::uint32_t& count, std::uint32_t maximum, std::
         }
         return expected;
     };
-    const std::uint32_t fullBufferMs = TransmissionMs(sizeof RxBuffer);
-    const std::uint32_t limitMs =
-        TimeoutMs > UINT32_MAX - fullBufferMs ? UINT32_MAX : TimeoutMs + fullBufferMs;
     const std::uint32_t quietMs = QuietMs();
-    std::uint32_t lastByteAt = TickCountMs();
+    const std::uint32_t limitMs = SaturatingSum({TimeoutMs, TransmissionMs(sizeof RxBuffer), quietMs});
+    const std::uint32_t start = TickCountMs();
+    std::uint32_t lastByteAt = start;
     for (;;) {
         // Never read past the announced end: what follows it stays queued
         // and is discarded before the next request.
@@ -150,6 +161,30 @@ bool SerialPort::ReceiveFrame(std::uint32_t& count, std::uint32_t maximum, std::
     }
 }
 
+// A master may only send once the line has been quiet for 3.5 character
+// times. After a good answer it is; after a broken, cut or missing one the
+// rest of that answer (or a late one) may still be on its way, and sent
+// into, it would be read as the start of the next answer and spoil that one
+// too, and the ones after it. So the line is read away until it has been
+// quiet for QuietMs; a line that never goes quiet is given up on after a
+// full buffer's time, and the request goes out anyway.
+void SerialPort::WaitForQuietLine()
+{
+    const std::uint32_t quietMs = QuietMs();
+    const std::uint32_t limitMs = SaturatingSum({quietMs, TransmissionMs(sizeof RxBuffer)});
+    const std::uint32_t start = TickCountMs();
+    std::uint32_t lastByteAt = start;
+    for (;;) {
+        const std::uint32_t now = TickCountMs();
+        const std::uint32_t silentMs = now - lastByteAt;
+        if (silentMs >= quietMs || now - start >= limitMs) return;
+        if (Device.WaitForInput(std::min(quietMs - silentMs, limitMs - (now - start))) &&
+            Device.DiscardInput() > 0) {
+            lastByteAt = TickCountMs();
+        }
+    }
+}
+
 ResultCode SerialPort::Exchange(std::uint8_t slave, std::size_t pduLength, std::uint32_t expected,
                                 const CountCheck& countMatches)
 {
@@ -166,17 +201,28 @@ ResultCode SerialPort::Exchange(std::uint8_t slave, std::size_t pduLength, std::
 
     // Whatever is still queued belongs to an earlier exchange (a late
     // answer, noise): left there, it would be read as this one's answer.
-    Device.DiscardInput();
+    if (Device.DiscardInput() > 0 || LineUnsettled) WaitForQuietLine();
     (void)Device.Write(TxBuffer, length);
     SleepMs(std::max<std::uint32_t>(TransmissionMs(length), 1));
 
+    const ResultCode result = ReceiveAnswer(slave, function, expected, countMatches);
+    // An answer the master could not take as it came (none, cut, damaged,
+    // another slave's) may leave bytes on their way; an exception answer
+    // is a whole answer like a good one.
+    LineUnsettled = IsMasterResult(result) && result != Result::Success;
+    return result;
+}
+
+ResultCode SerialPort::ReceiveAnswer(std::uint8_t slave, std::uint8_t function, std::uint32_t expected,
+                                     const CountCheck& countMatches)
+{
     std::uint32_t n = 0;
     if (!ReceiveFrame(n, sizeof RxBuffer, expected, function)) return Result::TimeOut;
     LastResponse.assign(RxBuffer, RxBuffer + n);
 
     if (n != expected) {
         if (n == ExceptionFrameLength && RxBuffer[1] == (function | ExceptionFlag)) {
-            return RxBuffer[2];
+            return Pdu::ExceptionResult(RxBuffer[2]);
         }
         return n == 0 ? Result::TimeOut : Result::IllegalResponse;
     }

@@ -78,6 +78,11 @@ private:
     using CountCheck = std::function<bool(const std::uint8_t* pdu)>;
     ResultCode Exchange(std::uint8_t slave, std::size_t pduLength, std::uint32_t expected,
                         const CountCheck& countMatches);
+    ResultCode ReceiveAnswer(std::uint8_t slave, std::uint8_t function, std::uint32_t expected,
+                             const CountCheck& countMatches);
+    void WaitForQuietLine();
 
     SerialDevice Device;
+    // The last exchange ended in a way that may leave bytes on the line.
+    bool LineUnsettled = false;
 };

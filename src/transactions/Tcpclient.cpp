@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/MessageBox.h"
 #include "platform/TcpSocket.h"
@@ -26,6 +27,9 @@ constexpr std::size_t WriteFrameLength = HeaderLength + Pdu::WriteAnswerLength;
 constexpr std::size_t ReadDataOffset = HeaderLength + 2;  // function, byte count
 constexpr std::uint16_t MaxRegisters = 127;
 constexpr std::uint16_t MaxCoils = 2040;
+// Late answers and leftovers read away before a request: far more than a
+// slave that merely answered late leaves behind.
+constexpr std::size_t DiscardLimitBytes = 64 * 1024;
 }  // namespace
 
 TCPClient::~TCPClient() { Close(); }
@@ -81,8 +85,9 @@ bool TCPClient::Send(const std::uint8_t* bytes, std::uint16_t length)
     }
     // Whatever is still waiting now is an answer that came too late for
     // the transaction that asked for it; left there it would be taken for
-    // the answer to this request.
-    TcpSocket::DiscardPending(Socket);
+    // the answer to this request. A peer that streams without end is read
+    // away only so far: what it sends later is sorted out by Receive.
+    TcpSocket::DiscardPending(Socket, DiscardLimitBytes, TimeoutMs);
 
     switch (TcpSocket::SendAll(Socket, bytes, length)) {
     case TcpSocket::Io::Done:
@@ -105,17 +110,35 @@ std::uint8_t TCPClient::Receive(std::uint16_t maxLength, std::uint16_t& received
     }
 
     // TCP keeps no message boundaries: one answer may come in several
-    // pieces, and one receive may end anywhere in it. Gather until the
-    // header is in, then until its length field is satisfied, all within
-    // one deadline for the whole answer. The limit keeps an absurd length
-    // field from overrunning the buffer. Each receive asks for all the room
-    // left, so a whole answer usually takes one call; bytes past the
-    // announced end are dropped here, as leftovers are before each request.
+    // pieces, and one receive may end anywhere in it or run on into the
+    // next. Frames are cut by their header's length field, all within one
+    // deadline for the whole answer. While a transaction waits, a frame
+    // that carries another transaction identifier is an answer to an
+    // earlier request that came too late: it is dropped, also the part of
+    // it still to come (skip), and the wait goes on. Bytes past the end of
+    // the answer are dropped, as leftovers are before each request; an
+    // answer longer than maxLength is cut there.
     const std::size_t limit = std::min<std::size_t>(maxLength, sizeof RxBuffer);
-    std::size_t wanted = limit;  // until the header says how long the answer is
     std::size_t have = 0;
+    std::size_t skip = 0;
     const std::uint32_t started = TickCountMs();
-    while (have < wanted) {
+    for (;;) {
+        if (skip == 0 && have >= HeaderLength) {
+            const std::size_t following = (std::size_t{RxBuffer[4]} << 8) | RxBuffer[5];
+            const std::size_t frame = std::max(HeaderLength, LengthFieldEnd + following);
+            if (!IsAwaitedAnswer(RxBuffer, have)) {
+                const std::size_t dropped = std::min(frame, have);
+                std::memmove(RxBuffer, RxBuffer + dropped, have - dropped);
+                have -= dropped;
+                skip = frame - dropped;
+                continue;
+            }
+            if (have >= std::min(frame, limit)) {
+                received = static_cast<std::uint16_t>(std::min(frame, limit));
+                return 0;
+            }
+        }
+
         const std::uint32_t elapsed = TickCountMs() - started;
         if (elapsed >= TimeoutMs) break;
         const TcpSocket::Io ready = TcpSocket::WaitReadable(Socket, TimeoutMs - elapsed);
@@ -126,36 +149,50 @@ std::uint8_t TCPClient::Receive(std::uint16_t maxLength, std::uint16_t& received
         }
 
         std::size_t got = 0;
-        switch (TcpSocket::ReceiveSome(Socket, RxBuffer + have, limit - have, got)) {
+        switch (TcpSocket::ReceiveSome(Socket, RxBuffer + have, sizeof RxBuffer - have, got)) {
         case TcpSocket::Io::Done:
             break;
         case TcpSocket::Io::TimedOut:
             continue;
         case TcpSocket::Io::Closed:
             // Also when part of an answer came first: the rest never will.
-            received = static_cast<std::uint16_t>(have);
+            received = AnswerSoFar(have, limit);
             Fail("Connection closed by server !");
             return 1;
         case TcpSocket::Io::Failed:
-            received = static_cast<std::uint16_t>(have);
+            received = AnswerSoFar(have, limit);
             Fail("Read socket recv failed");
             return 1;
         }
-        have += got;
-        if (have >= HeaderLength) {
-            const std::size_t following = (std::size_t{RxBuffer[4]} << 8) | RxBuffer[5];
-            wanted = std::min(std::max(HeaderLength, LengthFieldEnd + following), limit);
-        }
+        const std::size_t skipped = std::min(skip, got);
+        std::memmove(RxBuffer + have, RxBuffer + have + skipped, got - skipped);
+        skip -= skipped;
+        have += got - skipped;
     }
-    received = static_cast<std::uint16_t>(std::min(have, wanted));
+    // Time is up: what came of this request's answer is judged as it is.
+    received = AnswerSoFar(have, limit);
     return received > 0 ? 0 : 255;
+}
+
+std::uint16_t TCPClient::AnswerSoFar(std::size_t have, std::size_t limit) const
+{
+    return IsAwaitedAnswer(RxBuffer, have) ? static_cast<std::uint16_t>(std::min(have, limit)) : 0;
+}
+
+bool TCPClient::IsAwaitedAnswer(const std::uint8_t* frame, std::size_t length) const
+{
+    if (AwaitedId < 0 || length < 2) return true;
+    return ((frame[0] << 8) | frame[1]) == AwaitedId;
 }
 
 void TCPClient::PutReadHeader(std::uint8_t slave)
 {
-    // Reads always carry transaction 1 and six following bytes (unit,
-    // function, address, quantity).
-    const std::uint8_t header[HeaderLength] = {0, 1, 0, 0, 0, 6, slave};
+    // Each read carries its own transaction identifier, counting up from 1,
+    // so that a late answer to an earlier read is never taken for this
+    // one's; six bytes follow (unit, function, address, quantity).
+    const std::uint16_t id = NextReadId++;
+    const std::uint8_t header[HeaderLength] = {static_cast<std::uint8_t>(id >> 8),
+                                               static_cast<std::uint8_t>(id), 0, 0, 0, 6, slave};
     std::copy(header, header + HeaderLength, TxBuffer);
 }
 
@@ -183,8 +220,10 @@ ResultCode TCPClient::Exchange(std::size_t pduLength, std::uint32_t expected,
         return Result::TcpConnectionError;
 
     std::uint16_t received = 0;
+    AwaitedId = (TxBuffer[0] << 8) | TxBuffer[1];
     const std::uint8_t status =
         Receive(static_cast<std::uint16_t>(std::min<std::uint32_t>(expected, 0xFFFF)), received);
+    AwaitedId = -1;
     LastResponse.assign(RxBuffer, RxBuffer + received);
     if (status == 1) return Result::TcpConnectionError;
     if (received == 0) return Result::TimeOut;
@@ -193,7 +232,7 @@ ResultCode TCPClient::Exchange(std::size_t pduLength, std::uint32_t expected,
     if (received != expected) {
         if (received == ExceptionFrameLength &&
             RxBuffer[FunctionOffset] == static_cast<std::uint8_t>(function + ExceptionFlag))
-            return RxBuffer[FunctionOffset + 1];
+            return Pdu::ExceptionResult(RxBuffer[FunctionOffset + 1]);
         return Result::IllegalResponse;
     }
     if (RxBuffer[UnitOffset] != TxBuffer[UnitOffset]) return Result::WrongSlaveAddress;

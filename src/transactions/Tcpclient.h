@@ -32,9 +32,9 @@ public:
     // Sends one request after throwing away anything still waiting on the
     // connection. False (error box shown) when it could not be sent.
     bool Send(const std::uint8_t* bytes, std::uint16_t length);
-    // Reads one answer into RxBuffer: 0 bytes arrived (received says how
-    // many), 1 the link failed or was closed, 255 nothing within the
-    // time-out.
+    // Reads one answer into RxBuffer. Status 0: data arrived (received
+    // says how many bytes); 1: the link failed or was closed; 255: nothing
+    // within the time-out.
     std::uint8_t Receive(std::uint16_t maxLength, std::uint16_t& received);
     void Close();
 
@@ -68,6 +68,14 @@ private:
     ResultCode Exchange(std::size_t pduLength, std::uint32_t expected,
                         const CountCheck& countMatches);
     void Fail(const char* message);
+    // Whether a frame (or its first bytes) is the answer being waited for:
+    // any frame when no transaction waits, else one with its identifier.
+    bool IsAwaitedAnswer(const std::uint8_t* frame, std::size_t length) const;
+    // How much of the first `have` bytes in RxBuffer to hand over when
+    // the receive ends before a whole answer: none if they are not ours.
+    std::uint16_t AnswerSoFar(std::size_t have, std::size_t limit) const;
 
     std::uint32_t TimeoutMs = 1;
+    std::uint16_t NextReadId = 1;
+    int AwaitedId = -1;  // the transaction identifier a transaction waits for
 };

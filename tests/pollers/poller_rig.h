@@ -24,6 +24,17 @@ public:
         bool Error;
     };
     std::vector<Shown> Reads, Writes;
+    struct WrittenCell {
+        int Column, Row;
+        std::string Text;
+    };
+    std::vector<WrittenCell> Written;  // every value cell written, in order
+
+    void SetValueCell(int column, int row, const std::string& text) override
+    {
+        FakeWindow::SetValueCell(column, row, text);
+        Written.push_back({column, row, text});
+    }
 
     void ShowReadStatus(const std::string& count, const std::string& errors,
                         const std::string& status, bool error) override
@@ -36,6 +47,24 @@ public:
     {
         FakeWindow::ShowWriteStatus(count, errors, status, error);
         Writes.push_back({status, error});
+    }
+    // Values written into a cell that is not theirs, for a slave whose
+    // register i (counted from the range's start) holds first + i: item i
+    // sits in value column 2 * (i / 25) + 1, row 1 + i % 25.
+    std::size_t ValuesOutOfPlace(int first) const
+    {
+        std::size_t wrong = 0;
+        for (const WrittenCell& cell : Written) {
+            const int item = (cell.Column - 1) / 2 * 25 + (cell.Row - 1);
+            if (cell.Text != std::to_string(first + item)) ++wrong;
+        }
+        return wrong;
+    }
+    std::size_t GoodReadsShown() const
+    {
+        std::size_t good = 0;
+        for (const Shown& read : Reads) good += read.Status == "None" ? 1 : 0;
+        return good;
     }
     // Whether a read after the index-th one was shown as good.
     bool GoodReadAfter(std::size_t index) const

@@ -65,6 +65,11 @@ private:
             const std::string action = n < Script.size() ? Script[n] : "ok";
             ++n;
             if (action == "ok") Pty.Write(answer);
+            if (action == "late") {
+                // 20 ms after the poller's time-out of 200 ms.
+                std::this_thread::sleep_for(220ms);
+                Pty.Write(answer);
+            }
             if (action == "noise") Pty.Write(Bytes(7, 0x55));
             if (action == "noise-first") {
                 Pty.Write({0xFF, 0x00, 0x55});
@@ -150,6 +155,28 @@ const LineFault LineFaults[] = {
 
 INSTANTIATE_TEST_SUITE_P(Faults, SerialFaultTest, ::testing::ValuesIn(LineFaults),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Answers that come just after the time-out: the next request must wait
+// until the line is quiet, or the late answer would be read as its answer,
+// and over two blocks of the same size land in the other block's cells.
+TEST_F(PollerRig, LateAnswersNeverLandInAnotherBlocksCells)
+{
+    ScriptedRtuSlave slave(std::vector<std::string>(12, "late"));  // then good answers
+    ASSERT_TRUE(slave.Ready());
+    Window.BaudRate = 10;  // 115200
+    Window.Length = "250";  // two blocks of 125
+    Window.Timeout = "200";
+    Window.Delay = "0";
+    StartSerial(slave.Path());
+    ASSERT_TRUE(PumpUntil([&] { return Window.GoodReadsShown() >= 6; }));
+    StopRequested = true;
+    ASSERT_TRUE(Ended());
+
+    // Holding register i holds 1000 + i.
+    EXPECT_EQ(Window.ValuesOutOfPlace(1000), 0u) << "of " << Window.Written.size() << " values shown";
+    EXPECT_EQ(Window.Cell(11, 1), "1125");  // first item of the second block
+    EXPECT_EQ(Window.Cell(19, 25), "1249");  // last item
+}
 
 // A socat pty pair whose socat can be killed: both of its ptys go away at
 // once, as a USB serial adapter does when it is pulled out.

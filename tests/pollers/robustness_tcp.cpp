@@ -73,7 +73,7 @@ const TcpFault TcpFaults[] = {
     {"GoodAnswerLate", "late:100", "1000", NoneText, false, ""},
     {"NoAnswer", "silent", "200", "Time Out", false, ""},
     // The answer to the timed-out request arrives during the next one's
-    // wait and is taken for it; it carries the same values.
+    // wait and is dropped: it carries the earlier transaction identifier.
     {"AnswerAfterTheTimeOut", "late:300", "200", "Time Out", false, ""},
     {"AnswerInTwoPieces", "split:100", "1000", NoneText, false, ""},
     {"AnswerByteByByte", "trickle:10", "2000", NoneText, false, ""},
@@ -82,8 +82,9 @@ const TcpFault TcpFaults[] = {
     {"AnswerByteByByteTooSlow", "trickle:40", "300", "Illegal response", false, ""},
     {"AnswerTwice", "twice", "1000", NoneText, false, ""},
     {"AnswerWithGarbageAfterIt", "extra", "1000", NoneText, false, ""},
-    {"MoreGarbageThanAnyAnswer", "flood", "1000", "Wrong slave address in response", false, ""},
-    {"WrongTransactionId", "tid", "1000", NoneText, false, ""},
+    // Neither is an answer to the request: the wait goes on until the time-out.
+    {"MoreGarbageThanAnyAnswer", "flood", "300", "Time Out", false, ""},
+    {"WrongTransactionId", "tid", "300", "Time Out", false, ""},
     {"WrongUnit", "unit", "1000", "Wrong slave address in response", false, ""},
     {"WrongFunction", "func", "1000", "Wrong modbus function in response", false, ""},
     {"Exception", "exc:4", "1000", "Modbus exception 04 - SLAVE DEVICE FAILURE", false, ""},
@@ -95,6 +96,50 @@ const TcpFault TcpFaults[] = {
 
 INSTANTIATE_TEST_SUITE_P(Faults, TcpFaultTest, ::testing::ValuesIn(TcpFaults),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A slave (or a broken gateway) that streams bytes without end: every
+// transaction still ends by its time-out, and Disconnect ends the poller.
+TEST_F(PollerRig, APeerThatStreamsWithoutEndNeitherBlocksThePollerNorDisconnect)
+{
+    FaultSlave slave({"ok,stream"});
+    ASSERT_TRUE(slave.Ready()) << slave.Error();
+    Window.Length = "10";
+    Window.Timeout = "200";
+    Window.Delay = "100";
+    StartTcp(slave.PortText());
+    // Polls keep being shown while the peer streams.
+    ASSERT_TRUE(PumpUntil([&] { return Window.Reads.size() >= 4; }, 10s));
+    EXPECT_EQ(Window.Reads[0].Status, NoneText);
+    for (std::size_t i = 1; i < Window.Reads.size(); ++i) EXPECT_EQ(Window.Reads[i].Status, "Time Out");
+
+    const auto took = TimeDisconnect();
+    EXPECT_GE(took.count(), 0) << "the poller did not end";
+    EXPECT_LE(took, StopBound());
+    EXPECT_TRUE(Boxes.Empty());
+}
+
+// Answers that come just after the time-out, when the next request is
+// already out: over two blocks of the same size, the retried block's late
+// answer would fit the next block exactly. No value may ever be shown in
+// a cell that is not its own.
+TEST_F(PollerRig, LateAnswersNeverLandInAnotherBlocksCells)
+{
+    FaultSlave slave({"late:220*12"});  // then good answers
+    ASSERT_TRUE(slave.Ready()) << slave.Error();
+    Window.Length = "250";  // two blocks of 125
+    Window.Timeout = "200";
+    Window.Delay = "0";
+    StartTcp(slave.PortText());
+    ASSERT_TRUE(PumpUntil([&] { return Window.GoodReadsShown() >= 6; }));
+    StopRequested = true;
+    ASSERT_TRUE(Ended());
+
+    // Holding register i holds 1000 + i.
+    EXPECT_EQ(Window.ValuesOutOfPlace(1000), 0u) << "of " << Window.Written.size() << " values shown";
+    EXPECT_GE(Window.Written.size(), 250u);
+    EXPECT_EQ(Window.Cell(11, 1), "1125");  // first item of the second block
+    EXPECT_EQ(Window.Cell(19, 25), "1249");  // last item
+}
 
 // A write whose connection is lost: shown, not sent again, and the poller
 // ends; the read of that cycle still runs and finds the link closed. The

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
@@ -140,9 +141,15 @@ void FakeTcpPeer::Run()
             break;
         }
         case Step::Kind::Send:
-            ok = send(connection, step.Bytes.data(), step.Bytes.size(), MSG_NOSIGNAL) ==
-                 static_cast<ssize_t>(step.Bytes.size());
+        case Step::Kind::Reply: {
+            std::vector<std::uint8_t> bytes = step.Bytes;
+            if (step.What == Step::Kind::Reply && bytes.size() >= 2) {
+                std::lock_guard<std::mutex> guard(Lock);
+                if (!Received.empty()) std::copy_n(Received.back().begin(), 2, bytes.begin());
+            }
+            ok = send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
             break;
+        }
         case Step::Kind::Pause: {
             std::unique_lock<std::mutex> guard(Lock);
             Changed.wait_for(guard, std::chrono::milliseconds(step.Ms), [&] { return Stopping; });

@@ -21,7 +21,7 @@
 class FakeTcpPeer {
 public:
     struct Step {
-        enum class Kind { ReadRequest, Send, Pause, Close, WaitForRelease };
+        enum class Kind { ReadRequest, Send, Reply, Pause, Close, WaitForRelease };
         Kind What;
         std::vector<std::uint8_t> Bytes;
         int Ms = 0;
@@ -31,6 +31,9 @@ public:
     static Step ReadRequest() { return {Step::Kind::ReadRequest, {}, 0}; }
     // Sends the bytes as one segment (Nagle is off).
     static Step Send(std::vector<std::uint8_t> bytes) { return {Step::Kind::Send, std::move(bytes), 0}; }
+    // Sends the bytes as the answer to the last request read: their first
+    // two bytes become that request's transaction identifier.
+    static Step Reply(std::vector<std::uint8_t> bytes) { return {Step::Kind::Reply, std::move(bytes), 0}; }
     static Step Pause(int ms) { return {Step::Kind::Pause, {}, ms}; }
     static Step Close() { return {Step::Kind::Close, {}, 0}; }
     // Waits until the test calls Release().

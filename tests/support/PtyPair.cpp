@@ -31,7 +31,8 @@ TimingRelay::TimingRelay(const Options& options)
     IsReady = Process.Start({QUORVANE_TIMING_RELAY, "--link-a", EndA(), "--link-b", EndB(),
                              "--baud", std::to_string(options.Baud), "--gap-after",
                              std::to_string(options.GapAfter), "--gap-ms",
-                             std::to_string(options.GapMs)},
+                             std::to_string(options.GapMs), "--gap-answer",
+                             std::to_string(options.GapAnswer)},
                             "READY", ReadyLimitMs);
 }
 

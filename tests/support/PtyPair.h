@@ -49,6 +49,8 @@ public:
         // bytes of one answer. 0: no pauses.
         std::uint32_t GapAfter = 0;
         std::uint32_t GapMs = 0;
+        // Only the GapAnswer-th answer pauses (counted from 1); 0: all.
+        std::uint32_t GapAnswer = 0;
     };
     explicit TimingRelay(const Options& options);
 };

@@ -1,4 +1,4 @@
-#include "ScriptedSerialLine.h"
+#include "support/ScriptedSerialLine.h"
 
 #include <algorithm>
 #include <deque>
@@ -82,10 +82,12 @@ std::size_t SerialDevice::InputQueueCount() const
     return State().Queue.size();
 }
 
-void SerialDevice::DiscardInput()
+std::size_t SerialDevice::DiscardInput()
 {
     ScriptedSerialLine::Deliver();
+    const std::size_t dropped = State().Queue.size();
     State().Queue.clear();
+    return dropped;
 }
 
 bool SerialDevice::Write(const std::uint8_t* data, std::size_t length)

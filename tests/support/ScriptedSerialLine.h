@@ -1,7 +1,7 @@
 #pragma once
-// A serial line for the RTU fuzz target that runs on a virtual clock: the
-// answer arrives in pieces at given moments after the request was written,
-// and every wait or sleep of the link only moves the clock. Linked in place
+// A serial line on a virtual clock, for RTU tests and the RTU fuzz target:
+// the answer arrives in pieces at given moments after the request was
+// written, and every wait or sleep of the link only moves the clock. Linked in place
 // of the platform's serial device and clock, so SerialPort runs unchanged,
 // answers with gaps of any length cost nothing, and a run is repeatable.
 #include <cstdint>

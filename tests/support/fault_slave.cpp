@@ -19,6 +19,8 @@
 //   split:MS    send the first 5 bytes, then the rest MS milliseconds later
 //   trickle:MS  send the answer one byte at a time, MS milliseconds apart
 //   flood       send 1100 bytes of garbage instead of the answer
+//   stream      send garbage instead of the answer, as fast as the master
+//               takes it, until the master closes the connection
 //   extra       send the answer followed by 1100 bytes of garbage, in one write
 //   tid         the answer with another transaction identifier
 //   unit        the answer with another unit identifier
@@ -79,7 +81,7 @@ Script ParseScript(const std::string& text)
         }
         a.Name = word;
         static const char* const Known[] = {"ok",   "silent", "close", "reset", "twice",
-                                            "late", "split",  "trickle", "flood", "extra",
+                                            "late", "split",  "trickle", "flood", "stream", "extra",
                                             "tid",  "unit",   "func",  "exc"};
         bool known = false;
         for (const char* k : Known) known = known || a.Name == k;
@@ -184,6 +186,13 @@ After Perform(int fd, const Action& a, const std::vector<std::uint8_t>& request,
     if (a.Name == "flood") {
         SendAll(fd, garbage);
         return After::KeepOpen;
+    }
+    if (a.Name == "stream") {
+        const std::vector<std::uint8_t> torrent(1 << 20, 0xEE);
+        while (SendAll(fd, torrent)) {
+        }
+        ::close(fd);
+        return After::Closed;
     }
     std::vector<std::uint8_t> answer =
         a.Name == "exc" ? answerer.Exception(request, a.Ms) : answerer.Normal(request);

@@ -1,13 +1,15 @@
 // A serial line with real character timing, made of two pseudo-terminals.
 //
-//   timing_relay --link-a PATH --link-b PATH --baud N [--gap-after K --gap-ms M]
+//   timing_relay --link-a PATH --link-b PATH --baud N [--gap-after K --gap-ms M [--gap-answer A]]
 //
 // Makes two ptys, links their terminal ends at PATH A (the master's port)
 // and PATH B (the slave's port), prints READY and then passes every byte
 // from one side to the other as a line at N baud would: each byte arrives
 // one character time (11 bits) after the previous one has arrived, or after
 // it was sent if the line was idle. With --gap-after K --gap-ms M, answers
-// (B to A) pause M ms after every K bytes, as a slave that sends in bursts.
+// (B to A) pause M ms after every K bytes, as a slave that sends in bursts;
+// with --gap-answer A only the A-th answer does (counted from 1), as a
+// slave that stalls once.
 // Runs until SIGTERM or SIGINT, then removes its links.
 #include <poll.h>
 #include <pty.h>
@@ -51,6 +53,9 @@ struct Direction {
     Nanos CharacterNs = 0;
     std::uint32_t GapAfter = 0;
     Nanos GapNs = 0;
+    std::uint32_t GapAnswer = 0;  // 0: every answer
+    std::uint32_t Answers = 0;    // answers begun so far
+    bool RequestSeen = false;     // the other direction carried a request since
     std::deque<Pending> Queue;
     Nanos LineFreeAt = 0;     // when the last queued byte has fully arrived
     std::uint32_t InBurst = 0;  // bytes of the current answer so far
@@ -58,10 +63,16 @@ struct Direction {
     void Take(const std::uint8_t* bytes, std::size_t n, Nanos now)
     {
         // A byte sent on an idle line starts a new answer.
-        if (Queue.empty() && now >= LineFreeAt) InBurst = 0;
+        // An answer follows a request; bytes on an idle line start one too.
+        if (RequestSeen || (Queue.empty() && now >= LineFreeAt)) {
+            InBurst = 0;
+            ++Answers;
+            RequestSeen = false;
+        }
+        const bool gaps = GapAfter != 0 && (GapAnswer == 0 || GapAnswer == Answers);
         for (std::size_t i = 0; i < n; ++i) {
             Nanos start = std::max(now, LineFreeAt);
-            if (GapAfter != 0 && InBurst != 0 && InBurst % GapAfter == 0) start += GapNs;
+            if (gaps && InBurst != 0 && InBurst % GapAfter == 0) start += GapNs;
             LineFreeAt = start + CharacterNs;
             Queue.push_back({bytes[i], LineFreeAt});
             ++InBurst;
@@ -93,7 +104,7 @@ bool MakeEnd(const std::string& link, int& master, int& slave)
 {
     std::fprintf(stderr,
                  "usage: timing_relay --link-a PATH --link-b PATH --baud N "
-                 "[--gap-after K --gap-ms M]\n");
+                 "[--gap-after K --gap-ms M [--gap-answer A]]\n");
     std::exit(2);
 }
 
@@ -102,7 +113,7 @@ bool MakeEnd(const std::string& link, int& master, int& slave)
 int main(int argc, char** argv)
 {
     std::string linkA, linkB;
-    unsigned long baud = 9600, gapAfter = 0, gapMs = 0;
+    unsigned long baud = 9600, gapAfter = 0, gapMs = 0, gapAnswer = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc) Usage();
@@ -112,6 +123,7 @@ int main(int argc, char** argv)
         else if (a == "--baud") baud = std::strtoul(v, nullptr, 10);
         else if (a == "--gap-after") gapAfter = std::strtoul(v, nullptr, 10);
         else if (a == "--gap-ms") gapMs = std::strtoul(v, nullptr, 10);
+        else if (a == "--gap-answer") gapAnswer = std::strtoul(v, nullptr, 10);
         else Usage();
     }
     if (linkA.empty() || linkB.empty() || baud == 0) Usage();
@@ -130,9 +142,17 @@ int main(int argc, char** argv)
         return 1;
     }
     const Nanos characterNs = static_cast<Nanos>(11) * 1000000000 / static_cast<Nanos>(baud);
-    Direction requests{masterA, masterB, characterNs, 0, 0, {}, 0, 0};
-    Direction answers{masterB, masterA, characterNs, static_cast<std::uint32_t>(gapAfter),
-                      static_cast<Nanos>(gapMs) * 1000000, {}, 0, 0};
+    Direction requests;
+    requests.From = masterA;
+    requests.To = masterB;
+    requests.CharacterNs = characterNs;
+    Direction answers;
+    answers.From = masterB;
+    answers.To = masterA;
+    answers.CharacterNs = characterNs;
+    answers.GapAfter = static_cast<std::uint32_t>(gapAfter);
+    answers.GapNs = static_cast<Nanos>(gapMs) * 1000000;
+    answers.GapAnswer = static_cast<std::uint32_t>(gapAnswer);
 
     std::printf("READY\n");
     std::fflush(stdout);
@@ -164,6 +184,7 @@ int main(int argc, char** argv)
                 std::uint8_t chunk[4096];
                 const ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
                 if (n > 0) ds[i]->Take(chunk, static_cast<std::size_t>(n), now);
+                if (n > 0 && ds[i] == &requests) answers.RequestSeen = true;
             }
         }
         requests.Release(now);

@@ -9,3 +9,12 @@ quorvane_add_test(serial_slave_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/serial_sla
   LABELS integration)
 quorvane_add_test(serial_timing_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/serial_timing_test.cpp
   LABELS integration)
+# The same link on a line with a virtual clock: the scripted line's serial
+# device and clock take the place of the platform's at link time, so the
+# test links the core library alone, and no test helper that would pull
+# the real device in.
+add_executable(serial_clock_test ${CMAKE_CURRENT_LIST_DIR}/serial_clock_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/ScriptedSerialLine.cpp)
+target_include_directories(serial_clock_test PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(serial_clock_test PRIVATE quorvane_core GTest::gtest GTest::gtest_main)
+add_test(NAME serial_clock_test COMMAND serial_clock_test)

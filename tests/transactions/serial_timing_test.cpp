@@ -20,12 +20,14 @@ struct Speed {
 
 class SerialTimingTest : public testing::TestWithParam<Speed> {
 protected:
-    void Start(std::uint32_t gapAfter = 0, std::uint32_t gapMs = 0, int answerDelayMs = 0)
+    void Start(std::uint32_t gapAfter = 0, std::uint32_t gapMs = 0, int answerDelayMs = 0,
+               std::uint32_t gapAnswer = 0)
     {
         TimingRelay::Options line;
         line.Baud = GetParam().Baud;
         line.GapAfter = gapAfter;
         line.GapMs = gapMs;
+        line.GapAnswer = gapAnswer;
         Relay = std::make_unique<TimingRelay>(line);
         ASSERT_TRUE(Relay->Ready()) << Relay->Error();
         TestSlave::Options options;
@@ -85,6 +87,25 @@ TEST_P(SerialTimingTest, AnAnswerSentInBurstsWithGapsIsReadAsOne)
 {
     Start(7, 12);
     ExpectEveryReadWhole();
+}
+
+// One answer stalls for longer than a quiet line in its middle: it is
+// judged at the stall, and its tail (and the next answer behind it) must
+// not spoil the reads after it. Reads follow each other at once, as with a
+// poll delay of 0.
+TEST_P(SerialTimingTest, OneStalledAnswerSpoilsAtMostTheNextRead)
+{
+    Start(15, 120, 0, 2);  // the 25-byte answers: once, after 15 bytes
+    Port.TimeoutMs = 1000;
+    std::vector<ResultCode> results;
+    for (int i = 0; i < 12; ++i) results.push_back(Port.ReadRegisters(3, 1, 100, 10));
+    EXPECT_EQ(results[0], Result::Success);
+    EXPECT_NE(results[1], Result::Success);  // the stalled one
+    int failed = 0;
+    for (ResultCode r : results) failed += r != Result::Success ? 1 : 0;
+    EXPECT_LE(failed, 2) << ::testing::PrintToString(std::vector<int>(results.begin(), results.end()));
+    EXPECT_EQ(results.back(), Result::Success);
+    EXPECT_EQ(Port.LastResponse, SlaveReadAnswer(1, 3, 100, 10));
 }
 
 TEST_P(SerialTimingTest, ALateAnswerIsDiscardedBeforeTheNextRequest)

@@ -3,6 +3,7 @@
 // checks, and answers that arrive in pieces, late, or as noise.
 #include <atomic>
 
+#include "transactions/exception_codes.h"
 #include "transactions/serial_frames.h"
 #include "transactions/serial_peer.h"
 
@@ -145,7 +146,6 @@ std::vector<AnswerCase> AnswerCases()
     return {
         {"ExceptionCodeIsPassedOn", read2, 8, {0x01, 0x83, 0x02, 0x00, 0x00}, 2},
         {"ExceptionNeedsNeitherSlaveNorCrc", read2, 8, {0x09, 0x83, 0x04, 0x12, 0x34}, 4},
-        {"ExceptionCodeZeroReadsAsSuccess", read2, 8, WithCrc({0x01, 0x83, 0x00}), Result::Success},
         {"ExceptionOfAnotherFunctionIsIllegal", read2, 8, WithCrc({0x01, 0x84, 0x02}),
          Result::IllegalResponse},
         {"ShortAnswerIsIllegal", read2, 8, WithCrc({0x01, 0x03, 0x02, 0x00, 0x01}),
@@ -173,11 +173,29 @@ std::vector<AnswerCase> AnswerCases()
         {"CoilWriteEchoingAnotherQuantity", WriteCoils(15, 1, 1, 2, 10), 11,
          WithCrc({0x01, 0x0F, 0x00, 0x00, 0x00, 0x0B}), Result::WrongCount},
         {"NothingIsATimeOut", read2, 8, {}, Result::TimeOut},
+        // The wire carries only the low 16 bits of the quantity; an answer
+        // to those (here: no bits at all) is not an answer to the quantity asked.
+        {"CutWireQuantityNeverSucceeds", ReadBits(1, 1, 1, 0xFFFFFFF9u), 8, WithCrc({0x01, 0x01, 0x00}),
+         Result::IllegalResponse},
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AnswerCheck, testing::ValuesIn(AnswerCases()),
                          [](const testing::TestParamInfo<AnswerCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+class ExceptionCode : public SerialPeerTest, public testing::WithParamInterface<ExceptionCodeCase> {};
+
+TEST_P(ExceptionCode, BecomesTheResultUnlessItIsOneOfTheMastersOwn)
+{
+    const Bytes answer = WithCrc({0x01, 0x83, GetParam().Code});
+    EXPECT_EQ(Exchange([&] { return Port.ReadRegisters(3, 1, 1, 2); }, 8, answer), GetParam().Expected);
+    EXPECT_EQ(Port.LastResponse, answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExceptionCode, testing::ValuesIn(ExceptionCodeCases),
+                         [](const testing::TestParamInfo<ExceptionCodeCase>& info) {
                              return std::string(info.param.Name);
                          });
 

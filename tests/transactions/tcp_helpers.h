@@ -42,6 +42,14 @@ inline Bytes RegisterAnswer(std::uint8_t unit, std::uint8_t function,
     return answer;
 }
 
+// A frame with another transaction identifier (bytes 0-1).
+inline Bytes WithTransactionId(Bytes frame, std::uint16_t id)
+{
+    frame[0] = static_cast<std::uint8_t>(id >> 8);
+    frame[1] = static_cast<std::uint8_t>(id & 0xFF);
+    return frame;
+}
+
 // Registers of the last good read answer in the client's receive buffer.
 inline std::vector<std::uint16_t> AnswerRegisters(const TCPClient& client, std::size_t count)
 {

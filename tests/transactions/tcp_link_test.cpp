@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "platform/TcpSocket.h"
 #include "support/FakeTcpPeer.h"
 #include "support/MessageBoxRecorder.h"
@@ -150,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TcpLink, SilentServerTimesOutAndTheConnectionStaysUsable)
 {
     MessageBoxRecorder boxes;
-    FakeTcpPeer peer({P::ReadRequest(), P::ReadRequest(), P::Send(AnswerB)});
+    FakeTcpPeer peer({P::ReadRequest(), P::ReadRequest(), P::Reply(AnswerB)});
     TCPClient client;
     ASSERT_TRUE(ConnectTo(client, peer.Port(), 200));
 
@@ -159,7 +162,7 @@ TEST(TcpLink, SilentServerTimesOutAndTheConnectionStaysUsable)
     EXPECT_NE(client.Socket, -1);
 
     EXPECT_EQ(ReadTwo(client), Result::Success);
-    EXPECT_EQ(client.LastResponse, AnswerB);
+    EXPECT_EQ(client.LastResponse, WithTransactionId(AnswerB, 2));
     EXPECT_TRUE(boxes.Empty());
 }
 
@@ -191,7 +194,7 @@ TEST_P(TcpAnswerInPieces, IsJudgedWholeAndLeavesNothingBehind)
     MessageBoxRecorder boxes;
     auto script = AnswerInPieces(c.Answer, c.Pieces);
     script.push_back(P::ReadRequest());
-    script.push_back(P::Send(AnswerB));
+    script.push_back(P::Reply(AnswerB));
     FakeTcpPeer peer(script);
     TCPClient client;
     ASSERT_TRUE(ConnectTo(client, peer.Port(), 5000));
@@ -228,15 +231,15 @@ TEST_P(TcpLeftovers, AreThrownAwayBeforeTheNextRequest)
 {
     const LeftoverCase& c = GetParam();
     MessageBoxRecorder boxes;
-    FakeTcpPeer peer({P::ReadRequest(), P::Send(c.Sent), P::ReadRequest(), P::Send(AnswerB)});
+    FakeTcpPeer peer({P::ReadRequest(), P::Send(c.Sent), P::ReadRequest(), P::Reply(AnswerB)});
     TCPClient client;
-    ASSERT_TRUE(ConnectTo(client, peer.Port(), 5000));
+    ASSERT_TRUE(ConnectTo(client, peer.Port(), 500));
 
     EXPECT_EQ(ReadTwo(client), c.Expected);
     EXPECT_EQ(client.LastResponse, Bytes(c.Sent.begin(), c.Sent.begin() + c.Judged));
 
     EXPECT_EQ(ReadTwo(client), Result::Success);
-    EXPECT_EQ(client.LastResponse, AnswerB);
+    EXPECT_EQ(client.LastResponse, WithTransactionId(AnswerB, 2));
     EXPECT_TRUE(boxes.Empty());
 }
 
@@ -249,11 +252,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {0, 1, 0, 0, 0, 11, 1, 3, 8, 1, 2, 3, 4, 5, 6, 7, 8},
                      Result::WrongCount,
                      13},
+        // Not even a transaction identifier of ours: no answer at all.
         LeftoverCase{"TextInsteadOfModbus",
                      Bytes{'H', 'T', 'T', 'P', '/', '1', '.', '1', ' ', '4', '0', '0', ' ',
                            'B', 'a', 'd', '\r', '\n', '\r', '\n'},
-                     Result::WrongSlaveAddress,
-                     13}),
+                     Result::TimeOut,
+                     0}),
     CaseName);
 
 struct IncompleteCase {
@@ -286,7 +290,7 @@ TEST(TcpLink, ALateAnswerIsNotTakenForTheNextOne)
 {
     MessageBoxRecorder boxes;
     FakeTcpPeer peer({P::ReadRequest(), P::WaitForRelease(), P::Send(AnswerA), P::ReadRequest(),
-                      P::Send(AnswerB)});
+                      P::Reply(AnswerB)});
     TCPClient client;
     ASSERT_TRUE(ConnectTo(client, peer.Port(), 200));
     EXPECT_EQ(ReadTwo(client), Result::TimeOut);
@@ -297,8 +301,28 @@ TEST(TcpLink, ALateAnswerIsNotTakenForTheNextOne)
     ASSERT_EQ(TcpSocket::WaitReadable(client.Socket, 10000), TcpSocket::Io::Done);
 
     EXPECT_EQ(ReadTwo(client), Result::Success);
-    EXPECT_EQ(client.LastResponse, AnswerB);
+    EXPECT_EQ(client.LastResponse, WithTransactionId(AnswerB, 2));
     EXPECT_TRUE(boxes.Empty());
+}
+
+// Before a request, what is still waiting is read away, but only so much:
+// a peer that sends faster than it can be read away must not hold the
+// link there for ever.
+TEST(TcpSocketDiscard, ReadsAwayNoMoreThanItsLimit)
+{
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    const int big = 1 << 20;
+    setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+    const Bytes garbage(100000, 0xEE);
+    const ssize_t queued = send(ends[1], garbage.data(), garbage.size(), MSG_DONTWAIT);
+    ASSERT_GT(queued, 4096 * 3);
+
+    EXPECT_EQ(TcpSocket::DiscardPending(ends[0], 4096, 1000), 4096u);
+    EXPECT_EQ(TcpSocket::DiscardPending(ends[0], 1 << 30, 1000), static_cast<std::size_t>(queued) - 4096);
+    EXPECT_EQ(TcpSocket::DiscardPending(ends[0], 1 << 30, 1000), 0u);
+    close(ends[0]);
+    close(ends[1]);
 }
 
 struct ReceiveCase {

@@ -10,6 +10,7 @@
 #include "support/FakeTcpPeer.h"
 #include "support/MessageBoxRecorder.h"
 #include "transactions/Tcpclient.h"
+#include "transactions/exception_codes.h"
 #include "transactions/tcp_helpers.h"
 
 namespace {
@@ -159,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, TcpExchange,
     ::testing::Values(
         AnswerCase{"GoodRead", ReadTwo, {0, 1, 0, 0, 0, 7, 1, 3, 4, 0, 10, 0, 11}, Result::Success},
-        AnswerCase{"OtherTransactionAndProtocolIdsAreNotLookedAt", ReadTwo,
-                   {0x12, 0x34, 0x56, 0x78, 0, 7, 1, 3, 4, 0, 10, 0, 11}, Result::Success},
+        AnswerCase{"OtherProtocolIdIsNotLookedAt", ReadTwo,
+                   {0, 1, 0x56, 0x78, 0, 7, 1, 3, 4, 0, 10, 0, 11}, Result::Success},
         AnswerCase{"Exception", ReadTwo, {0, 1, 0, 0, 0, 3, 1, 0x83, 2}, 2},
         AnswerCase{"UnknownExceptionCodePassedOn", ReadTwo, {0, 1, 0, 0, 0, 3, 1, 0x83, 0x0B}, 11},
         AnswerCase{"ExceptionFromAnotherUnitStillCounts", ReadTwo, {0, 1, 0, 0, 0, 3, 9, 0x83, 4},
@@ -188,6 +189,50 @@ INSTANTIATE_TEST_SUITE_P(
                    {0, 9, 0, 0, 0, 6, 1, 16, 0, 4, 0, 2}, Result::WrongCount},
         AnswerCase{"MultipleWriteRefused", WriteThree, {0, 9, 0, 0, 0, 3, 1, 0x90, 3}, 3}),
     CaseName);
+
+class TcpExceptionCode : public ::testing::TestWithParam<ExceptionCodeCase> {};
+
+TEST_P(TcpExceptionCode, BecomesTheResultUnlessItIsOneOfTheMastersOwn)
+{
+    MessageBoxRecorder boxes;
+    TCPClient client;
+    const Bytes answer = {0, 1, 0, 0, 0, 3, 1, 0x83, GetParam().Code};
+    EXPECT_EQ(RunAgainstPeer(ReadTwo, answer, 2000, client).Result, GetParam().Expected);
+    EXPECT_EQ(client.LastResponse, answer);
+    EXPECT_FALSE(StopRequested);
+    EXPECT_TRUE(boxes.Empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TcpExceptionCode, ::testing::ValuesIn(ExceptionCodeCases), CaseName);
+
+// Every read carries its own transaction identifier, and an answer that
+// carries another one (a late answer to an earlier request) is dropped
+// while the wait for the right one goes on.
+TEST(TcpTransactionIds, ReadsCountUpAndAnswersOfOtherTransactionsAreDropped)
+{
+    MessageBoxRecorder boxes;
+    const Bytes good = RegisterAnswer(1, 3, {10, 11});
+    FakeTcpPeer peer({P::ReadRequest(), P::Reply(good),
+                      // An old answer first, then this request's own.
+                      P::ReadRequest(), P::Send(WithTransactionId(RegisterAnswer(1, 3, {66, 66}), 1)),
+                      P::Pause(20), P::Reply(RegisterAnswer(1, 3, {20, 21})),
+                      // Only an old answer: nothing usable within the time-out.
+                      P::ReadRequest(), P::Send(WithTransactionId(good, 2))});
+    TCPClient client;
+    ASSERT_TRUE(ConnectTo(client, peer.Port(), 300));
+
+    EXPECT_EQ(ReadTwo(client), Result::Success);
+    EXPECT_EQ(ReadTwo(client), Result::Success);
+    EXPECT_EQ(AnswerRegisters(client, 2), (std::vector<std::uint16_t>{20, 21}));
+    EXPECT_EQ(client.LastResponse, WithTransactionId(RegisterAnswer(1, 3, {20, 21}), 2));
+    EXPECT_EQ(ReadTwo(client), Result::TimeOut);
+    EXPECT_TRUE(client.LastResponse.empty());
+
+    std::vector<std::uint16_t> ids;
+    for (const Bytes& request : peer.Requests()) ids.push_back(static_cast<std::uint16_t>(request[0] << 8 | request[1]));
+    EXPECT_EQ(ids, (std::vector<std::uint16_t>{1, 2, 3}));
+    EXPECT_TRUE(boxes.Empty());
+}
 
 struct ArgumentCase {
     const char* Name;
