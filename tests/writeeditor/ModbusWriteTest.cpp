@@ -16,8 +16,8 @@
 #include "writeeditor/WriteValues.h"
 
 namespace {
-constexpr int F05 = 0, F06 = 1, F15 = 2, F16 = 3;
-constexpr int Signed = 0, Unsigned = 1, Hex = 2, Ascii = 3, Float = 5;
+constexpr int F16 = 3;
+constexpr int Unsigned = 1;
 
 const QString RangeMessage = QStringLiteral("Start Address + Length > 65\u00A0535");
 const QString IntegerMessage = QStringLiteral("Please insert correct integer value");
