@@ -369,7 +369,16 @@ void TForm1::CheckValueCell(int row)
         QScopedValueRollback<bool> filling(Filling, true);
         item->setText(QString::fromStdString(DefaultValueText(function, format)));
     }
+    QTableWidget* grid = ui->ModbusWriteData;
+    const QModelIndex cell = grid->model()->index(row - 1, 1);
+    const bool editing = grid->indexWidget(cell) != nullptr;
     ShowMessageBox(ValueErrorText(function, format));
+    // The box took the focus, and the in-place editor closed with it: the
+    // editor comes back on the cell, holding the default.
+    if (editing && grid->isVisible() && grid->currentIndex() == cell &&
+        grid->indexWidget(cell) == nullptr) {
+        grid->edit(cell);
+    }
 }
 
 void TForm1::ModbusWriteClick()

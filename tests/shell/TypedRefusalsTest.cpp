@@ -245,6 +245,7 @@ private slots:
         ModalBoxCloser closer(close);
         QStringList boxes;
         QString shown;
+        QString editorText;
         InWriteEditor([&](TForm1& editor) {
             QTableWidget* grid = Control<QTableWidget>(editor, "ModbusWriteData");
             const QModelIndex index = grid->model()->index(0, 1);
@@ -263,9 +264,13 @@ private slots:
             TypeSlowly(field, keys);
             boxes = BoxesAfterTyping(closer, 1);
             shown = editor.CellText(1, 1);
+            // The in-place editor is on the cell again, with the default.
+            auto* again = qobject_cast<QLineEdit*>(grid->indexWidget(index));
+            editorText = again != nullptr ? again->text() : QStringLiteral("(no editor)");
         });
         QCOMPARE(boxes, QStringList{Box + message});
         QCOMPARE(shown, cell);
+        QCOMPARE(editorText, cell);
         QCOMPARE(Windows->Form1().CellText(1, 1), cell);
     }
 };
