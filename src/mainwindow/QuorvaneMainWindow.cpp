@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTextCursor>
 
@@ -615,10 +616,16 @@ void TMainForm::Button1Click()
     Form->CommsStatus->clear();
 }
 
+// The newest line stays in view after every change. Only a change the user
+// made ("Clear log") gives the log the keyboard focus: polls shown into it
+// leave the focus where it is, since taking it away from a button or check
+// box held down, by mouse or space bar, cancels that press.
 void TMainForm::CommsStatusChange()
 {
     QPlainTextEdit* log = Form->CommsStatus;
-    log->setFocus();
+    if (!ShowingPolls) {
+        log->setFocus();
+    }
     QTextCursor cursor = log->textCursor();
     cursor.movePosition(QTextCursor::End);
     log->setTextCursor(cursor);
@@ -659,6 +666,7 @@ void TMainForm::RefreshDisplay()
     Refresh->stop();
     Grid->FlushChanges();
     if (PendingLog.empty()) return;
+    const QScopedValueRollback<bool> showing(ShowingPolls, true);
     QTextCursor cursor(Form->CommsStatus->document());
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();

@@ -136,6 +136,8 @@ private:
     int LogLength = 0;  // in the pane and pending
     // Log text waiting for the next refresh, with its colour.
     std::vector<std::pair<QString, QColor>> PendingLog;
+    // Set while RefreshDisplay puts polls into the log.
+    bool ShowingPolls = false;
     QTimer* Refresh = nullptr;
     std::function<void()> OpenWriteEditor;
     WriteQueue* EditorQueue = nullptr;

@@ -31,8 +31,8 @@ constexpr int MaxCoils = 2040;
 constexpr long long AddressSpace = 65536;
 
 // Lets the window paint over each cell the grid has drawn, and hands every
-// keystroke of the in-place editor to the window, which stores and checks
-// it at once.
+// keystroke of the in-place editor to the window, which stores it at once
+// and checks it as soon as the keystroke has been handled.
 class WriteGridDelegate final : public QStyledItemDelegate {
 public:
     WriteGridDelegate(TForm1* form, QObject* parent) : QStyledItemDelegate(parent), Form(form) {}
@@ -172,6 +172,8 @@ void TForm1::SetValueColumnWidth()
 void TForm1::SetupWriteGrid()
 {
     QScopedValueRollback<bool> filling(Filling, true);
+    // Every value goes back to its default: nothing typed is left to check.
+    ChangedRows.clear();
     const int function = FunctionIndex();
     const int format = FormatIndex();
     const auto start =
@@ -325,9 +327,28 @@ void TForm1::ModbusWriteDataSetEditText(int column, int row, const QString& text
     }
 }
 
+// A changed value is checked once control is back in the event loop, not
+// at once: a refused text brings up a modal box, which takes the focus,
+// and the in-place editor that stored the text, still inside its own key
+// or focus handling, would be closed and freed under it. Keystrokes that
+// come before the check are checked together, as one text.
 void TForm1::ModbusWriteDataItemChanged(int row, int column)
 {
-    if (column == 1 && !Filling) {
+    if (column != 1 || Filling) {
+        return;
+    }
+    ChangedRows.insert(row);
+    if (!CheckQueued) {
+        CheckQueued = true;
+        QMetaObject::invokeMethod(this, &TForm1::CheckChangedCells, Qt::QueuedConnection);
+    }
+}
+
+void TForm1::CheckChangedCells()
+{
+    CheckQueued = false;
+    const std::set<int> rows = std::exchange(ChangedRows, {});
+    for (int row : rows) {
         CheckValueCell(row);
     }
 }
@@ -348,11 +369,25 @@ void TForm1::CheckValueCell(int row)
         QScopedValueRollback<bool> filling(Filling, true);
         item->setText(QString::fromStdString(DefaultValueText(function, format)));
     }
+    QTableWidget* grid = ui->ModbusWriteData;
+    const QModelIndex cell = grid->model()->index(row - 1, 1);
+    const bool editing = grid->indexWidget(cell) != nullptr;
     ShowMessageBox(ValueErrorText(function, format));
+    // The box took the focus, and the in-place editor closed with it: the
+    // editor comes back on the cell, holding the default.
+    if (editing && grid->isVisible() && grid->currentIndex() == cell &&
+        grid->indexWidget(cell) == nullptr) {
+        grid->edit(cell);
+    }
 }
 
 void TForm1::ModbusWriteClick()
 {
+    // A text still waiting for its check is checked now: a refused value
+    // never reaches a request.
+    if (CheckQueued) {
+        CheckChangedCells();
+    }
     WriteEditorState state;
     state.FunctionIndex = FunctionIndex();
     state.FormatIndex = FormatIndex();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "pollers/WriteQueue.h"
@@ -44,7 +45,8 @@ public:
     void ModbusWriteDataDrawCell(QPainter* painter, int column, int row, const QRect& rect);
 
     // The in-place editor stores its text in the cell after each keystroke;
-    // the value check then runs on it.
+    // the value check runs on it from the event loop, once the keystroke
+    // has been handled.
     void ModbusWriteDataSetEditText(int column, int row, const QString& text);
 
     // The pause SetupWriteGrid takes before it rebuilds the grid; tests that
@@ -71,8 +73,13 @@ private:
     std::optional<std::pair<int, int>> CheckedLengthAndStart(QLineEdit* changed);
     void SetValueColumnWidth();
     void ModbusWriteDataItemChanged(int row, int column);
+    void CheckChangedCells();
     void CheckValueCell(int row);
 
     std::unique_ptr<Ui::TForm1> ui;
     bool Filling = false;
+    // Value cells changed since their last check, and whether the check
+    // waits in the event loop.
+    std::set<int> ChangedRows;
+    bool CheckQueued = false;
 };

@@ -1,6 +1,7 @@
 // Connect and its refusals, the window states around a poller, the reset
 // buttons, the log (colours, limit, clearing) and what the display and the
 // pollers read from and write into the window.
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -335,14 +336,25 @@ void CommandsTest::logLinesAreColoured()
     QCOMPARE(Log()->palette().color(QPalette::Base), QColor(Qt::black));
 }
 
+// Shown polls keep the newest line in view and leave the keyboard focus
+// where the user has it; "Clear log" gives the log the focus.
 void CommandsTest::logKeepsTheCaretAtTheEnd()
 {
     Window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
-    Edit("MbusLength")->setFocus();
-    Window->AppendLog("TX: [0x01]\n", "RX: [0x02]\n", false);
-    QCOMPARE(Window->focusWidget(), static_cast<QWidget*>(Log()));
+    Window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Window.get()));
+    Button("ResetRC")->setFocus();
+    for (int entry = 0; entry < 200; ++entry) {
+        Window->AppendLog("TX: [0x01]\n", "RX: [0x02]\n", false);
+    }
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Button("ResetRC")));
     QCOMPARE(Log()->textCursor().position(), Log()->document()->characterCount() - 1);
+    const QScrollBar* scroll = Log()->verticalScrollBar();
+    QVERIFY(scroll->maximum() > 0);
+    QCOMPARE(scroll->value(), scroll->maximum());
+
+    Button("Button1")->click();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Log()));
 }
 
 void CommandsTest::clearLogStartsAfresh()

@@ -2,62 +2,20 @@
 // notice agreed to, a poller connected to a real libmodbus slave, values
 // typed into the write editor and sent; the slave must receive exactly
 // those writes, in order.
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTest>
 #include <memory>
 
-#include "mainwindow/QuorvaneMainWindow.h"
 #include "platform/QtGuiDispatcher.h"
-#include "platform/WorkerThread.h"
-#include "shell/Start.h"
-#include "shell/Startup.h"
+#include "shell/RunFixture.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/SlaveLink.h"
 #include "support/TestSlave.h"
-#include "transactions/ResultCode.h"
-#include "writeeditor/ModbusWrite.h"
 
 using Write = TestSlave::RecordedWrite;
 Q_DECLARE_METATYPE(Write)
 
 namespace {
-// The editor's settings and values for one "Send Data": "F<function>",
-// "D<format>", "L<length>", "S<start>", then "V<row>=<text>".
+// The editor's settings and values for one "Send Data" (FillWriteEditor).
 using Steps = QStringList;
-
-template <class T>
-T* Control(QWidget& window, const char* name)
-{
-    T* control = window.findChild<T*>(QString::fromLatin1(name));
-    if (control == nullptr) {
-        qFatal("no control %s", name);
-    }
-    return control;
-}
-
-void Choose(QComboBox* box, int index)
-{
-    box->setCurrentIndex(index);
-    emit box->activated(index);
-}
-
-// Whatever a case leaves behind, its poller ends before its windows go:
-// the poller reads their settings and takes from the editor's queue. The
-// wait serves the GUI thread, which the poller's last step needs.
-struct PollerStop {
-    ~PollerStop()
-    {
-        StopRequested = true;
-        if (!QTest::qWaitFor([] { return WorkerThread::RunningCount() == 0; }, 20000)) {
-            qFatal("a poller did not end");
-        }
-        StopRequested = false;
-    }
-};
 
 QString Describe(const std::vector<Write>& writes)
 {
@@ -79,26 +37,6 @@ QString Describe(const std::vector<Write>& writes)
 
 class WriteToSlaveTest : public QObject {
     Q_OBJECT
-
-private:
-    void Fill(TForm1& editor, const Steps& steps)
-    {
-        for (const QString& step : steps) {
-            const QString value = step.mid(1);
-            switch (step.at(0).toLatin1()) {
-            case 'F': Choose(Control<QComboBox>(editor, "WriteModbusFunction"), value.toInt()); break;
-            case 'D': Choose(Control<QComboBox>(editor, "DataFormat"), value.toInt()); break;
-            case 'L': Control<QLineEdit>(editor, "WriteLength")->setText(value); break;
-            case 'S': Control<QLineEdit>(editor, "WriteStartAddress")->setText(value); break;
-            case 'V': {
-                const QStringList cell = value.split('=');
-                editor.ModbusWriteDataSetEditText(1, cell[0].toInt(), cell[1]);
-                break;
-            }
-            default: qFatal("unknown step");
-            }
-        }
-    }
 
 private slots:
     void initTestCase()
@@ -145,20 +83,13 @@ private slots:
         StopRequested = false;
         QuorvaneWindows windows;
         PollerStop stopAtEnd;
-        QTest::mouseClick(Control<QPushButton>(*windows.Form2(), "Button1"), Qt::LeftButton);
+        QVERIFY(AgreeToTheNotice(windows));
         TMainForm& main = windows.MainForm();
-        QVERIFY(main.isEnabled());
-        Control<QCheckBox>(main, tcp ? "ModbusTCP" : "ModbusRTU")->setChecked(true);
-        Control<QLineEdit>(main, "TCPPort")->setText(QString::fromStdString(slave.PortText()));
-        if (!tcp) {
-            Control<QComboBox>(main, "COMNr")->setEditText(QString::fromStdString(link.MasterDevice()));
-        }
-        Control<QLineEdit>(main, "Delay")->setText("20");
-        Control<QPushButton>(main, "Connect")->click();
+        QVERIFY(StartPolling(main, tcp, slave.PortText(), link.MasterDevice(), "20"));
 
         // Sent twice: both arrive, in the order sent.
         TForm1& editor = windows.Form1();
-        Fill(editor, steps);
+        FillWriteEditor(editor, steps);
         QPushButton* send = Control<QPushButton>(editor, "ModbusWrite");
         send->click();
         send->click();

@@ -16,8 +16,8 @@
 #include "writeeditor/WriteValues.h"
 
 namespace {
-constexpr int F05 = 0, F06 = 1, F15 = 2, F16 = 3;
-constexpr int Signed = 0, Unsigned = 1, Hex = 2, Ascii = 3, Float = 5;
+constexpr int F16 = 3;
+constexpr int Unsigned = 1;
 
 const QString RangeMessage = QStringLiteral("Start Address + Length > 65\u00A0535");
 const QString IntegerMessage = QStringLiteral("Please insert correct integer value");
@@ -452,12 +452,14 @@ private slots:
         } else if (selectAt >= 0) {
             editor->setSelection(selectAt, 1);
         }
+        // The event loop runs between a person's keystrokes.
         for (QChar key : keys) {
             if (key == '\b') {
                 QTest::keyClick(editor, Qt::Key_Backspace);
             } else {
                 QTest::keyClicks(editor, QString(key));
             }
+            QCoreApplication::processEvents();
         }
         QTEST(Form->CellText(1, 1), "cell");
         QTEST(editor->text(), "cell");
@@ -478,16 +480,58 @@ private slots:
             });
         editor->selectAll();
         QTest::keyClicks(editor, "x");
+        QCoreApplication::processEvents();
         SetMessageBoxHandler(previous);
         QCOMPARE(seen, QStringList({"0", "0"}));
     }
 
-    void valueSetByCodeIsChecked()
+    // The check runs from the event loop once the change is done, never
+    // inside the handling of the keystroke or call that made it; what
+    // changed meanwhile is checked as it then stands.
+    void checkRunsFromTheEventLoop()
     {
+        const QStringList unsignedMessage = {
+            " Please insert correct unsigned integer value (0..65535)"};
         Form->ModbusWriteDataSetEditText(1, 3, "-7");
+        QCOMPARE(Form->CellText(1, 3), QStringLiteral("-7"));
+        QVERIFY(Boxes->Empty());
+        QCoreApplication::processEvents();
         QCOMPARE(Form->CellText(1, 3), QStringLiteral("0"));
-        QCOMPARE(ToQt(Boxes->Texts()),
-                 QStringList{" Please insert correct unsigned integer value (0..65535)"});
+        QCOMPARE(ToQt(Boxes->Texts()), unsignedMessage);
+
+        // Keystrokes that come before the check: one text, one box.
+        Boxes->Clear();
+        QLineEdit* editor = EditCell(1);
+        QVERIFY(editor != nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "abc");
+        QCoreApplication::processEvents();
+        QCOMPARE(Form->CellText(1, 1), QStringLiteral("0"));
+        QCOMPARE(editor->text(), QStringLiteral("0"));
+        QCOMPARE(ToQt(Boxes->Texts()), unsignedMessage);
+
+        // A new layout puts every default back before the check runs:
+        // nothing typed is left to check, not even with no format
+        // selected, under which no text passes.
+        Boxes->Clear();
+        Form->ModbusWriteDataSetEditText(1, 2, "x");
+        Formats()->setCurrentIndex(-1);
+        Form->SetupWriteGrid();
+        QCoreApplication::processEvents();
+        QVERIFY(Boxes->Empty());
+        QCOMPARE(ValueColumn(), QStringList(16, "0"));
+
+        // "Send Data" clicked before the check has run: the refused text
+        // is checked first and goes out as its default.
+        Apply({"D1"});
+        Form->ModbusWriteDataSetEditText(1, 1, "70000");
+        Send();
+        QCOMPARE(ToQt(Boxes->Texts()), unsignedMessage);
+        std::optional<WriteRequest> request = Form->Queue.TakeFront();
+        QVERIFY(request.has_value());
+        QCOMPARE(Bytes(request->ValueBytes, 2), QByteArray("\x00\x00", 2));
+        QCoreApplication::processEvents();
+        QCOMPARE(ToQt(Boxes->Texts()), unsignedMessage);
     }
 
     void changesDiscardTypedValues()

@@ -1,0 +1,95 @@
+#pragma once
+// What the tests of a whole run share: controls found by their names, a
+// list's choice as the user makes it, the start notice agreed to, a poller
+// started on a slave, and every poller stopped before the windows it reads
+// go.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <string>
+
+#include "mainwindow/QuorvaneMainWindow.h"
+#include "platform/WorkerThread.h"
+#include "shell/Start.h"
+#include "shell/Startup.h"
+#include "transactions/ResultCode.h"
+#include "writeeditor/ModbusWrite.h"
+
+template <class T>
+T* Control(QWidget& window, const char* name)
+{
+    T* control = window.findChild<T*>(QString::fromLatin1(name));
+    if (control == nullptr) {
+        qFatal("no control %s", name);
+    }
+    return control;
+}
+
+inline void Choose(QComboBox* box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+// The write editor's settings and values as the user sets them:
+// "F<function>", "D<format>", "L<length>", "S<start>", then
+// "V<row>=<text>" for a value cell.
+inline void FillWriteEditor(TForm1& editor, const QStringList& steps)
+{
+    for (const QString& step : steps) {
+        const QString value = step.mid(1);
+        switch (step.at(0).toLatin1()) {
+        case 'F': Choose(Control<QComboBox>(editor, "WriteModbusFunction"), value.toInt()); break;
+        case 'D': Choose(Control<QComboBox>(editor, "DataFormat"), value.toInt()); break;
+        case 'L': Control<QLineEdit>(editor, "WriteLength")->setText(value); break;
+        case 'S': Control<QLineEdit>(editor, "WriteStartAddress")->setText(value); break;
+        case 'V': {
+            const QStringList cell = value.split('=');
+            editor.ModbusWriteDataSetEditText(1, cell[0].toInt(), cell[1]);
+            break;
+        }
+        default: qFatal("unknown step");
+        }
+    }
+}
+
+// "I understand and agree", then the main window is the active window.
+inline bool AgreeToTheNotice(QuorvaneWindows& windows)
+{
+    QTest::mouseClick(Control<QPushButton>(*windows.Form2(), "Button1"), Qt::LeftButton);
+    TMainForm& main = windows.MainForm();
+    main.activateWindow();
+    return main.isEnabled() && QTest::qWaitForWindowActive(&main);
+}
+
+// Connect with the link and delay given; the serial device is ignored for
+// TCP. The poller has started when this returns true.
+inline bool StartPolling(TMainForm& main, bool tcp, const std::string& port,
+                         const std::string& device, const QString& delay)
+{
+    Control<QCheckBox>(main, tcp ? "ModbusTCP" : "ModbusRTU")->setChecked(true);
+    Control<QLineEdit>(main, "TCPPort")->setText(QString::fromStdString(port));
+    if (!tcp) {
+        Control<QComboBox>(main, "COMNr")->setEditText(QString::fromStdString(device));
+    }
+    Control<QLineEdit>(main, "Delay")->setText(delay);
+    Control<QPushButton>(main, "Connect")->click();
+    return Control<QPushButton>(main, "Disconnect")->isEnabled();
+}
+
+// Whatever a case leaves behind, its poller ends before its windows go:
+// the poller reads their settings and takes from the editor's queue. The
+// wait serves the GUI thread, which the poller's last step needs.
+struct PollerStop {
+    ~PollerStop()
+    {
+        StopRequested = true;
+        if (!QTest::qWaitFor([] { return WorkerThread::RunningCount() == 0; }, 20000)) {
+            qFatal("a poller did not end");
+        }
+        StopRequested = false;
+    }
+};
