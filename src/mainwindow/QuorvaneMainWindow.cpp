@@ -10,6 +10,7 @@
 #include "display/TextChecks.h"
 #include "display/Updatehmi.h"
 #include "platform/AnsiText.h"
+#include "platform/ComboBoxLook.h"
 #include "mainwindow/DataViewGrid.h"
 #include "mainwindow/ProjectInfo.h"
 #include "platform/MessageBox.h"
@@ -156,6 +157,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent), Form(std::make_unique<U
     for (QComboBox* box : findChildren<QComboBox*>()) {
         // Typed text is matched by SyncIndexToText, not completed.
         box->setCompleter(nullptr);
+        ShapeComboBox(box);
     }
 
     QTableView* view = Form->DataView;

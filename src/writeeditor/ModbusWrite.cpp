@@ -9,6 +9,7 @@
 
 #include "display/TextChecks.h"
 #include "platform/AnsiText.h"
+#include "platform/ComboBoxLook.h"
 #include "platform/MessageBox.h"
 #include "platform/Ticks.h"
 #include "ui_ModbusWrite.h"
@@ -83,6 +84,9 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TForm
     grid->setItemDelegate(new WriteGridDelegate(this, grid));
     grid->horizontalHeader()->setFixedHeight(grid->verticalHeader()->defaultSectionSize());
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (QComboBox* box : {ui->WriteModbusFunction, ui->DataFormat}) {
+        ShapeComboBox(box);
+    }
 
     // Lists run their handlers only on the user's choice, never when the
     // code fills or selects them; edits run theirs on every changed text.
