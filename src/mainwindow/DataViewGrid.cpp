@@ -161,6 +161,20 @@ void DataViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     }
 }
 
+QString DataViewDelegate::displayText(const QVariant& value, const QLocale&) const
+{
+    const auto movesText = [](QChar c) {
+        const char16_t code = c.unicode();
+        return code == u'\t' || code == u'\n' || code == u'\v' || code == u'\f' || code == u'\r' ||
+               code == QChar::LineSeparator || code == QChar::ParagraphSeparator;
+    };
+    QString text = value.toString();
+    if (std::any_of(text.cbegin(), text.cend(), movesText)) {
+        std::replace_if(text.begin(), text.end(), movesText, QChar(u' '));
+    }
+    return text;
+}
+
 ColumnBorderDrag::ColumnBorderDrag(QTableView* view)
     : QObject(view->viewport()), View(view), Viewport(view->viewport())
 {

@@ -188,7 +188,9 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent), Form(std::make_unique<U
     view->setSelectionMode(QAbstractItemView::ContiguousSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectItems);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A text too long for its cell is cut at the cell's edge.
     view->setWordWrap(false);
+    view->setTextElideMode(Qt::ElideNone);
 
     ConnectSignals();
     FormCreate();
