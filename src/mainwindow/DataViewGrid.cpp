@@ -146,10 +146,11 @@ void DataViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                              const QModelIndex& index) const
 {
     if (index.row() == 0) {
-        // The fixed header row looks like a row of buttons.
+        // The fixed header row looks like a row of buttons, and reads the
+        // same in a disabled window.
         painter->save();
-        painter->fillRect(option.rect, option.palette.button());
-        painter->setPen(option.palette.color(QPalette::ButtonText));
+        painter->fillRect(option.rect, option.palette.brush(QPalette::Active, QPalette::Button));
+        painter->setPen(option.palette.color(QPalette::Active, QPalette::ButtonText));
         painter->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                           index.data(Qt::DisplayRole).toString());
         painter->restore();

@@ -59,8 +59,8 @@ const QColor ErrorColour(Qt::red);
 const QColor StatusGood(0, 128, 0);
 // The system's application-workspace grey.
 const QColor WorkspaceColour(0xAB, 0xAB, 0xAB);
-// Text of a disabled label: greyed, and still readable on the workspace
-// grey (a contrast of 4 : 1).
+// Text of a disabled label or check box: greyed, and still readable on the
+// workspace grey (a contrast of 4 : 1).
 const QColor DisabledLabelText(0x48, 0x48, 0x48);
 
 // Function index to the first reference number of its table.
@@ -146,16 +146,20 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent), Form(std::make_unique<U
     setPalette(workspace);
     setAutoFillBackground(true);
 
+    // Labels and check boxes get a disabled text colour of their own: under
+    // the visual style they would not take the window's, but a light grey
+    // close to the workspace grey.
+    for (QWidget* control : findChildren<QWidget*>()) {
+        if (qobject_cast<QLabel*>(control) || qobject_cast<QCheckBox*>(control)) {
+            QPalette colours = control->palette();
+            colours.setColor(QPalette::Disabled, QPalette::WindowText, DisabledLabelText);
+            control->setPalette(colours);
+        }
+    }
     // Labels size themselves to their text, keeping their top-left corner.
-    // Those in a panel are disabled with it; their own disabled colour
-    // holds, where the panel's palette (which the visual style sets) would
-    // draw them in a grey close to the ground.
     for (QLabel* label : findChildren<QLabel*>()) {
         if (label != Form->LastReadError && label != Form->LastWriteError) {
             label->adjustSize();
-            QPalette colours = label->palette();
-            colours.setColor(QPalette::Disabled, QPalette::WindowText, DisabledLabelText);
-            label->setPalette(colours);
         }
     }
     // The status labels take the room up to the reset buttons.

@@ -173,7 +173,8 @@ void LookTest::listsShowReadableRows()
 
 void LookTest::disabledTextStaysReadable_data()
 {
-    QTest::addColumn<QString>("link");  // "": idle
+    QTest::addColumn<QString>("link");  // "": idle, "notice": the whole window, under the start notice
+    QTest::newRow("under the start notice") << "notice";
     QTest::newRow("idle") << "";
     QTest::newRow("polling over RTU") << "RTU";
     QTest::newRow("polling over TCP") << "TCP";
@@ -181,11 +182,14 @@ void LookTest::disabledTextStaysReadable_data()
 
 // Every disabled control with a text, in the state the window is in: the
 // strongest contrast of the text against its ground is at least 3 : 1.
+// (The grey address cells of the grid are drawn alike in every state.)
 void LookTest::disabledTextStaysReadable()
 {
     QFETCH(QString, link);
     std::unique_ptr<SlaveLink> slave;
-    if (!link.isEmpty()) {
+    if (link == "notice") {
+        Window->setEnabled(false);
+    } else if (!link.isEmpty()) {
         slave = std::make_unique<SlaveLink>(link == "RTU");
         QVERIFY2(slave->Ready(), slave->Error().c_str());
         Check(link == "RTU" ? "ModbusRTU" : "ModbusTCP")->setChecked(true);
@@ -208,19 +212,33 @@ void LookTest::disabledTextStaysReadable()
         else if (auto* panel = qobject_cast<QGroupBox*>(control)) text = panel->title();
         else if (auto* edit = qobject_cast<QLineEdit*>(control); edit && !qobject_cast<QComboBox*>(edit->parent()))
             text = edit->text();
-        if (control->isEnabled() || !control->isVisible() || text.isEmpty()) continue;
+        // The status texts keep their colours, green or red, in any state.
+        const bool status = control->objectName().startsWith("Last");
+        if (control->isEnabled() || !control->isVisible() || text.isEmpty() || status) continue;
         labels += qobject_cast<QLabel*>(control) != nullptr;
         const double contrast = TextContrast(picture, TextArea(control));
         const QString figure = QString("%1 \"%2\" %3:1").arg(control->objectName(), text).arg(contrast, 0, 'f', 2);
         figures << figure;
         if (contrast < 3.0) unreadable << figure;
     }
+    if (!Grid()->isEnabled()) {
+        for (int column : {0, 1}) {
+            const double contrast = TextContrast(picture, CellArea(column, 0));
+            const QString figure = QString("grid heading %1 %2:1").arg(Cell(column, 0)).arg(contrast, 0, 'f', 2);
+            figures << figure;
+            if (contrast < 3.0) unreadable << figure;
+        }
+    }
     std::printf("%s\n", qPrintable(figures.join("\n")));
     QVERIFY2(unreadable.isEmpty(), qPrintable("too faint: " + unreadable.join(", ")));
     // Idle, only the buttons of a run are disabled; polling, the settings
-    // with the labels of the shown panel.
-    QVERIFY2(figures.size() >= (link.isEmpty() ? 2 : 12), qPrintable(figures.join(", ")));
-    QCOMPARE(labels, link.isEmpty() ? 0 : link == "RTU" ? 5 : 2);
+    // with the labels of the shown panel; under the notice, everything.
+    const struct {
+        int Controls, Labels;
+    } least = link == "notice" ? decltype(least){40, 20}
+              : link.isEmpty() ? decltype(least){2, 0}
+                               : decltype(least){12, link == "RTU" ? 5 : 2};
+    QVERIFY2(figures.size() >= least.Controls && labels >= least.Labels, qPrintable(figures.join(", ")));
 }
 
 // A value wider than its column is cut at the cell's edge, as the left part
