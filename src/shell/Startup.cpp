@@ -100,7 +100,6 @@ void SetApplicationTitle()
     QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
 }
 
-
 // The Wine Tahoma Bold has the regular face's outlines and wider advances:
 // its weight lives in embedded bitmaps for a few pixel sizes, which
 // anti-aliased text never uses, so as it is, bold text would be drawn wide
@@ -109,15 +108,14 @@ void SetApplicationTitle()
 void LoadApplicationFonts()
 {
     const QByteArray regular = FileBytes(TahomaFile);
-    if (regular.isEmpty()) {
-        return;
+    if (!regular.isEmpty()) {
+        QFontDatabase::addApplicationFontFromData(regular);
     }
-    QFontDatabase::addApplicationFontFromData(regular);
     QByteArray bold = FileBytes(TahomaBoldFile);
     if (bold.isEmpty()) {
         return;
     }
-    if (StemWidth(bold) <= StemWidth(regular)) {
+    if (!regular.isEmpty() && StemWidth(bold) <= StemWidth(regular)) {
         if (QByteArray emboldened = DrawnEmboldened(bold); !emboldened.isEmpty()) {
             bold = std::move(emboldened);
         }
