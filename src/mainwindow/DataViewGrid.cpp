@@ -146,10 +146,11 @@ void DataViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                              const QModelIndex& index) const
 {
     if (index.row() == 0) {
-        // The fixed header row looks like a row of buttons.
+        // The fixed header row looks like a row of buttons, and reads the
+        // same in a disabled window.
         painter->save();
-        painter->fillRect(option.rect, option.palette.button());
-        painter->setPen(option.palette.color(QPalette::ButtonText));
+        painter->fillRect(option.rect, option.palette.brush(QPalette::Active, QPalette::Button));
+        painter->setPen(option.palette.color(QPalette::Active, QPalette::ButtonText));
         painter->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                           index.data(Qt::DisplayRole).toString());
         painter->restore();
@@ -159,6 +160,20 @@ void DataViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (AfterPaint) {
         AfterPaint(painter, index.column(), index.row(), option.rect);
     }
+}
+
+QString DataViewDelegate::displayText(const QVariant& value, const QLocale&) const
+{
+    const auto movesText = [](QChar c) {
+        const char16_t code = c.unicode();
+        return code == u'\t' || code == u'\n' || code == u'\v' || code == u'\f' || code == u'\r' ||
+               code == QChar::LineSeparator || code == QChar::ParagraphSeparator;
+    };
+    QString text = value.toString();
+    if (std::any_of(text.cbegin(), text.cend(), movesText)) {
+        std::replace_if(text.begin(), text.end(), movesText, QChar(u' '));
+    }
+    return text;
 }
 
 ColumnBorderDrag::ColumnBorderDrag(QTableView* view)

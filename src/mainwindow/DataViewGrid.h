@@ -56,13 +56,16 @@ private:
 // (the coil base 500000) reads "0".
 QString ReferenceText(int base, std::uint16_t start, int item);
 
-// Paints a cell the usual way, then gives the window its say.
+// Paints a cell the usual way, then gives the window its say. A cell's
+// text stands on one line, as typed: a line break or a tab in it (a value
+// in the ASCII format may hold one) is drawn as a blank.
 class DataViewDelegate : public QStyledItemDelegate {
 public:
     using DrawCell = std::function<void(QPainter*, int column, int row, const QRect&)>;
     DataViewDelegate(DrawCell drawCell, QObject* parent);
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    QString displayText(const QVariant& value, const QLocale& locale) const override;
 
 private:
     DrawCell AfterPaint;

@@ -11,6 +11,7 @@
 #include "display/TextChecks.h"
 #include "display/Updatehmi.h"
 #include "platform/AnsiText.h"
+#include "platform/ComboBoxLook.h"
 #include "mainwindow/DataViewGrid.h"
 #include "mainwindow/ProjectInfo.h"
 #include "platform/MessageBox.h"
@@ -59,6 +60,9 @@ const QColor ErrorColour(Qt::red);
 const QColor StatusGood(0, 128, 0);
 // The system's application-workspace grey.
 const QColor WorkspaceColour(0xAB, 0xAB, 0xAB);
+// Text of a disabled label or check box: greyed, and still readable on the
+// workspace grey (a contrast of 4 : 1).
+const QColor DisabledLabelText(0x48, 0x48, 0x48);
 
 // Function index to the first reference number of its table.
 int ReferenceBase(int functionIndex)
@@ -143,6 +147,16 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent), Form(std::make_unique<U
     setPalette(workspace);
     setAutoFillBackground(true);
 
+    // Labels and check boxes get a disabled text colour of their own: under
+    // the visual style they would not take the window's, but a light grey
+    // close to the workspace grey.
+    for (QWidget* control : findChildren<QWidget*>()) {
+        if (qobject_cast<QLabel*>(control) || qobject_cast<QCheckBox*>(control)) {
+            QPalette colours = control->palette();
+            colours.setColor(QPalette::Disabled, QPalette::WindowText, DisabledLabelText);
+            control->setPalette(colours);
+        }
+    }
     // Labels size themselves to their text, keeping their top-left corner.
     for (QLabel* label : findChildren<QLabel*>()) {
         if (label != Form->LastReadError && label != Form->LastWriteError) {
@@ -157,6 +171,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent), Form(std::make_unique<U
     for (QComboBox* box : findChildren<QComboBox*>()) {
         // Typed text is matched by SyncIndexToText, not completed.
         box->setCompleter(nullptr);
+        ShapeComboBox(box);
     }
 
     QTableView* view = Form->DataView;
@@ -178,7 +193,9 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent), Form(std::make_unique<U
     view->setSelectionMode(QAbstractItemView::ContiguousSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectItems);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A text too long for its cell is cut at the cell's edge.
     view->setWordWrap(false);
+    view->setTextElideMode(Qt::ElideNone);
 
     ConnectSignals();
     FormCreate();

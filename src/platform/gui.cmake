@@ -3,5 +3,6 @@ if(QUORVANE_GUI)
   target_sources(quorvane_gui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/QtMessageBox.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AnsiText.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ComboBoxLook.cpp
   )
 endif()

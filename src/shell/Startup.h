@@ -16,7 +16,8 @@ inline constexpr const char* VisualStyleName = "Amethyst Kamri";
 // is the application name, not the display name, so that window captions
 // stay as each window sets them.
 void SetApplicationTitle();
-// Tahoma, regular and bold, from the Wine fonts when they are installed.
+// Tahoma, regular and bold, from the Wine fonts when they are installed;
+// bold text drawn visibly heavier than regular text, as wide as Tahoma Bold.
 void LoadApplicationFonts();
 // Applies a visual style stored among the program's resources. An unknown
 // or unreadable style is reported and the default look stays.

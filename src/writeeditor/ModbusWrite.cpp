@@ -9,6 +9,7 @@
 
 #include "display/TextChecks.h"
 #include "platform/AnsiText.h"
+#include "platform/ComboBoxLook.h"
 #include "platform/MessageBox.h"
 #include "platform/Ticks.h"
 #include "ui_ModbusWrite.h"
@@ -81,8 +82,19 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TForm
     ui->setupUi(this);
     QTableWidget* grid = ui->ModbusWriteData;
     grid->setItemDelegate(new WriteGridDelegate(this, grid));
-    grid->horizontalHeader()->setFixedHeight(grid->verticalHeader()->defaultSectionSize());
-    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The header row is the grid's fixed row: in the window's font, deaf to
+    // clicks, and its column borders cannot be dragged. (Under a style
+    // sheet the header would draw on a viewport in the application's font.)
+    QHeaderView* header = grid->horizontalHeader();
+    header->setFixedHeight(grid->verticalHeader()->defaultSectionSize());
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setFont(font());
+    header->viewport()->setFont(font());
+    header->setSectionsClickable(false);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    for (QComboBox* box : {ui->WriteModbusFunction, ui->DataFormat}) {
+        ShapeComboBox(box);
+    }
 
     // Lists run their handlers only on the user's choice, never when the
     // code fills or selects them; edits run theirs on every changed text.

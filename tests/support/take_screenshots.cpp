@@ -27,11 +27,15 @@ void Spin(int ms)
     loop.exec();
 }
 
-// The window as the screen shows it, frame included.
-bool Save(QWidget& window, const QString& path)
+// The window as the screen shows it, frame included, with another window
+// in front of it if one is given.
+bool Save(QWidget& window, const QString& path, QWidget* front = nullptr)
 {
     window.raise();
     window.activateWindow();
+    if (front != nullptr) {
+        front->raise();
+    }
     Spin(400);
     const QRect frame = window.frameGeometry();
     const QPixmap shot = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
@@ -71,7 +75,7 @@ int main(int argc, char** argv)
         QuorvaneWindows windows;
         TMainForm& main = windows.MainForm();
         Spin(800);
-        saved &= Save(main, out + "/start-notice.png");
+        saved &= Save(main, out + "/start-notice.png", windows.Form2());
         windows.Form2()->Button1Click();
 
         // Poll 100 holding registers of the demo map, shown as signed integers.
