@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite:
-# the plain build, the ASan+UBSan build, the TSan build of the poller and
+# the plain build (gcc), the ASan+UBSan build (clang), the TSan build of the poller and
 # hand-over tests (label "tsan"), and every fuzz target for a minute
 # (FUZZ_SECONDS).
 #   scripts/test.sh                 everything
@@ -44,7 +44,9 @@ if [ "$what" = all ] || [ "$what" = plain ]; then
   run "tests (plain build)" build
 fi
 if [ "$what" = all ] || [ "$what" = asan ]; then
-  "$root/scripts/build.sh" build-asan -DQUORVANE_SANITIZE=address -DQUORVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+  # Built with clang, so that every target also stays warning-free there
+  # (the plain and TSan builds use gcc).
+  CC=clang CXX=clang++ "$root/scripts/build.sh" build-asan -DQUORVANE_SANITIZE=address -DQUORVANE_BENCH=ON -DCMAKE_BUILD_TYPE=Debug
   run "tests (ASan+UBSan)" build-asan
 fi
 if [ "$what" = all ] || [ "$what" = tsan ]; then
