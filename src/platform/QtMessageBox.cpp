@@ -1,6 +1,7 @@
 #include "platform/QtMessageBox.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QThread>
 
@@ -8,12 +9,25 @@
 #include "platform/MessageBox.h"
 
 namespace {
+// Characters a line of the details pane holds.
+constexpr int DetailColumns = 72;
+
 void ShowModalBox(const std::string& text, const std::string& title, const std::string& detail)
 {
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromStdString(text),
                     QMessageBox::Ok);
-    // Folded away behind "Show Details..." until the user asks for it.
-    if (!detail.empty()) box.setDetailedText(QString::fromStdString(detail));
+    if (!detail.empty()) {
+        // Folded away behind "Show Details..." until the user asks for it,
+        // then wide enough that a line of it (a command to type) mostly
+        // fits on one line of the pane.
+        box.setDetailedText(QString::fromStdString(detail));
+        auto* layout = qobject_cast<QGridLayout*>(box.layout());
+        if (layout != nullptr) {
+            const int width = box.fontMetrics().averageCharWidth() * DetailColumns;
+            layout->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                            layout->rowCount(), 0, 1, layout->columnCount());
+        }
+    }
     box.exec();
 }
 

@@ -30,6 +30,8 @@ struct SeenBox {
     // The detail as the pane shows it once "Show Details..." is pressed;
     // empty when the box has no such button.
     QString DetailShown;
+    // The box's picture, in characters of its font: how wide it is drawn.
+    double WidthInCharacters = 0;
     bool Modal = false;
     bool Owned = true;
     QMessageBox::Icon Icon = QMessageBox::Warning;
@@ -63,6 +65,8 @@ void DismissNextBox(SeenBox& seen, std::atomic<bool>& dismissed)
                 if (pane != nullptr && pane->isVisible()) seen.DetailShown = pane->toPlainText();
             }
         }
+        const QImage picture = box->grab().toImage();
+        seen.WidthInCharacters = double(picture.width()) / box->fontMetrics().averageCharWidth();
         dismissed = true;
         box->button(QMessageBox::Ok)->click();
         poll->deleteLater();
@@ -133,6 +137,13 @@ void QtMessageBoxTest::boxShows()
     QCOMPARE(seen.Text, text);
     QCOMPARE(seen.Detail, detail);
     QCOMPARE(seen.DetailShown, detail);
+    // A detail widens the box so that its lines mostly fit the pane; a box
+    // without one keeps the width of its text.
+    if (detail.isEmpty()) {
+        QVERIFY2(seen.WidthInCharacters < 60, qPrintable(QString::number(seen.WidthInCharacters)));
+    } else {
+        QVERIFY2(seen.WidthInCharacters >= 72, qPrintable(QString::number(seen.WidthInCharacters)));
+    }
     QVERIFY(seen.Modal);
     QVERIFY(!seen.Owned);
     QCOMPARE(seen.Icon, QMessageBox::NoIcon);
