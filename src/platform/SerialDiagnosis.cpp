@@ -350,7 +350,6 @@ std::string NoHardware(const std::string& path, int error)
            DevicesPresentText();
 }
 
-
 std::string Reason(const std::string& path, const SerialOpenFailure& failure)
 {
     switch (failure.Failed) {
