@@ -11,6 +11,7 @@ packages=(
   libmodbus-dev socat
   clang libclang-rt-14-dev
   fonts-wine xvfb xauth
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 
 missing=()

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite:
-# the plain build (gcc), the ASan+UBSan build (clang), the TSan build of the poller and
-# hand-over tests (label "tsan"), and every fuzz target for a minute
-# (FUZZ_SECONDS).
-#   scripts/test.sh                 everything
-#   scripts/test.sh plain           only the plain build
-#   scripts/test.sh asan|tsan|fuzz  only that part
+# the plain build (gcc), the Debian package and its checks, the ASan+UBSan
+# build (clang), the TSan build of the poller and hand-over tests (label
+# "tsan"), and every fuzz target for a minute (FUZZ_SECONDS).
+#   scripts/test.sh                         everything
+#   scripts/test.sh plain                   only the plain build
+#   scripts/test.sh package|asan|tsan|fuzz  only that part
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 what=${1:-all}
@@ -42,6 +42,23 @@ run() {  # run NAME BUILD-DIR CTEST-ARGS...
 if [ "$what" = all ] || [ "$what" = plain ]; then
   "$root/scripts/build.sh" build
   run "tests (plain build)" build
+fi
+if [ "$what" = all ] || [ "$what" = package ]; then
+  echo "=== Debian package"
+  debs=$(mktemp -d)
+  log=$(mktemp)
+  if ! { "$root/scripts/package.sh" "$debs" && "$root/scripts/check-package.sh" "$debs"/quorvane_*.deb; } 2>&1 | tee "$log"; then
+    status=1
+  fi
+  # "Package: 9 passed, 0 failed"; none when the package was not built.
+  line=$(grep -E '^Package: [0-9]+ passed, [0-9]+ failed$' "$log" | tail -1 || true)
+  if [ -n "$line" ]; then
+    passed=$((passed + $(sed -E 's/^Package: ([0-9]+) passed.*/\1/' <<<"$line")))
+    failed=$((failed + $(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$line")))
+  else
+    status=1
+  fi
+  rm -rf "$debs" "$log"
 fi
 if [ "$what" = all ] || [ "$what" = asan ]; then
   # Built with clang, so that every target also stays warning-free there

@@ -1,7 +1,6 @@
 #include "mainwindow/QuorvaneMainWindow.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -15,6 +14,7 @@
 #include "mainwindow/DataViewGrid.h"
 #include "mainwindow/ProjectInfo.h"
 #include "platform/MessageBox.h"
+#include "platform/SerialDiagnosis.h"
 #include "pollers/Pollers.h"
 #include "transactions/ResultCode.h"
 #include "ui_QuorvaneMainWindow.h"
@@ -100,14 +100,8 @@ int FormatColumnWidth(int functionIndex, int formatIndex)
 QStringList SerialDevicePaths()
 {
     QStringList paths;
-    const QDir dev(QStringLiteral("/dev"));
-    for (const QString& name :
-         dev.entryList({QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")}, QDir::System, QDir::Name)) {
-        paths << dev.filePath(name);
-    }
-    const QDir byId(QStringLiteral("/dev/serial/by-id"));
-    for (const QString& name : byId.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
-        paths << byId.filePath(name);
+    for (const std::string& path : SerialDevicesPresent()) {
+        paths << QString::fromStdString(path);
     }
     return paths;
 }

@@ -16,7 +16,15 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
     return previous;
 }
 
-void ShowMessageBox(const std::string& text, const std::string& title)
+MessageBoxHandler SetMessageBoxHandler(PlainMessageBoxHandler handler)
+{
+    if (!handler) return SetMessageBoxHandler(MessageBoxHandler());
+    return SetMessageBoxHandler(MessageBoxHandler(
+        [plain = std::move(handler)](const std::string& text, const std::string& title,
+                                     const std::string&) { plain(text, title); }));
+}
+
+void ShowMessageBox(const std::string& text, const std::string& title, const std::string& detail)
 {
     MessageBoxHandler handler;
     {
@@ -26,8 +34,14 @@ void ShowMessageBox(const std::string& text, const std::string& title)
     // The handler may block until the user dismisses the box: call it
     // without holding the lock.
     if (handler) {
-        handler(text, title);
+        handler(text, title, detail);
     } else {
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+        PrintMessageBox(text, title, detail);
     }
+}
+
+void PrintMessageBox(const std::string& text, const std::string& title, const std::string& detail)
+{
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    if (!detail.empty()) std::fprintf(stderr, "%s\n", detail.c_str());
 }

@@ -1,32 +1,47 @@
 #include "platform/QtMessageBox.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QThread>
-#include <cstdio>
 
 #include "platform/GuiDispatcher.h"
 #include "platform/MessageBox.h"
 
 namespace {
-void ShowModalBox(const std::string& text, const std::string& title)
+// Characters a line of the details pane holds.
+constexpr int DetailColumns = 72;
+
+void ShowModalBox(const std::string& text, const std::string& title, const std::string& detail)
 {
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromStdString(text),
                     QMessageBox::Ok);
+    if (!detail.empty()) {
+        // Folded away behind "Show Details..." until the user asks for it,
+        // then wide enough that a line of it (a command to type) mostly
+        // fits on one line of the pane.
+        box.setDetailedText(QString::fromStdString(detail));
+        auto* layout = qobject_cast<QGridLayout*>(box.layout());
+        if (layout != nullptr) {
+            const int width = box.fontMetrics().averageCharWidth() * DetailColumns;
+            layout->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                            layout->rowCount(), 0, 1, layout->columnCount());
+        }
+    }
     box.exec();
 }
 
-void ShowOnGuiThread(const std::string& text, const std::string& title)
+void ShowOnGuiThread(const std::string& text, const std::string& title, const std::string& detail)
 {
     const QCoreApplication* application = QCoreApplication::instance();
     if (application != nullptr && QThread::currentThread() == application->thread()) {
-        ShowModalBox(text, title);
+        ShowModalBox(text, title, detail);
         return;
     }
     // Once the GUI is shutting down no box can be shown: the text still
     // goes somewhere a user may read it.
-    if (application == nullptr || !RunOnGuiThread([&] { ShowModalBox(text, title); })) {
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    if (application == nullptr || !RunOnGuiThread([&] { ShowModalBox(text, title, detail); })) {
+        PrintMessageBox(text, title, detail);
     }
 }
 }  // namespace

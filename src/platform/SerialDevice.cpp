@@ -99,13 +99,22 @@ SerialDevice::~SerialDevice() { Close(); }
 bool SerialDevice::Open(const std::string& path, const SerialLineSettings& settings)
 {
     Close();
+    Failure = {};
     // O_NONBLOCK so that a port waiting for a carrier cannot block the open.
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        Failure = {SerialOpenFailure::Step::Open, errno};
+        return false;
+    }
     // The port belongs to one user at a time. TIOCEXCL refuses later opens
     // by ordinary users but not by root; the advisory lock refuses every
     // opener that asks for it, root included, and goes away with the file.
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (!isatty(fd)) {
+        Failure = {SerialOpenFailure::Step::NotATerminal, errno};
+    } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        Failure = {SerialOpenFailure::Step::Lock, errno};
+    }
+    if (Failure.Failed != SerialOpenFailure::Step::None) {
         ::close(fd);
         return false;
     }

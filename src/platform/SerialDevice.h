@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/SerialDiagnosis.h"
+
 // Device path of a port name as the user types it: "COMn" (n from 1) names
 // the n-th built-in port /dev/ttyS(n-1); a text starting with "/" is a path
 // already; any other text names a device under /dev ("ttyUSB0").
@@ -31,6 +33,9 @@ public:
     // included). Settings a device cannot take (a pseudo-terminal has no
     // line speed) do not fail the open.
     bool Open(const std::string& path, const SerialLineSettings& settings);
+    // Which step of the last Open failed and why (DescribeSerialOpenFailure
+    // puts it in words); Step::None after an open that worked.
+    const SerialOpenFailure& LastOpenFailure() const { return Failure; }
     void Close();
     bool IsOpen() const { return Fd >= 0; }
 
@@ -51,6 +56,7 @@ public:
 
 private:
     int Fd = -1;
+    SerialOpenFailure Failure;
 };
 
 // Sets any line speed, the non-standard ones (14400, 128000, 256000)

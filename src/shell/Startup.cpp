@@ -144,6 +144,7 @@ bool ApplyVisualStyle(const std::string& name)
 void PrepareApplication()
 {
     SetApplicationTitle();
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopFileName));
     LoadApplicationFonts();
     InstallQtMessageBoxes();
     InstallQtGuiDispatcher();

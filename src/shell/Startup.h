@@ -11,6 +11,9 @@ class TForm2;
 
 inline constexpr const char* ApplicationTitle = "Windows Quorvane";
 inline constexpr const char* VisualStyleName = "Amethyst Kamri";
+// The menu entry's name (packaging/), by which a desktop finds the running
+// program's icon.
+inline constexpr const char* DesktopFileName = "example.quorvane.Quorvane";
 
 // The title names the program in message box titles and the task bar. It
 // is the application name, not the display name, so that window captions
@@ -23,9 +26,9 @@ void LoadApplicationFonts();
 // or unreadable style is reported and the default look stays.
 bool ApplyVisualStyle(const std::string& name);
 
-// Everything before the windows, in order: title, fonts, error boxes, the
-// hand-over to the GUI thread, the visual style. Call after the
-// QApplication exists.
+// Everything before the windows, in order: title and desktop file name,
+// fonts, error boxes, the hand-over to the GUI thread, the visual style.
+// Call after the QApplication exists.
 void PrepareApplication();
 
 // The windows of a run, created in order: the main window (visible,

@@ -70,7 +70,11 @@ void SerialPort::Open()
     settings.DataBits = DataBits;
     settings.FlowControl = FlowControl;
     IsOpen = Device.Open(PortPath, settings);
-    if (!IsOpen) ShowMessageBox(" The selected port is not available");
+    // The reason goes under the box's details; the box says what it always said.
+    if (!IsOpen) {
+        ShowMessageBox(" The selected port is not available", ErrorBoxTitle,
+                       DescribeSerialOpenFailure(PortPath, Device.LastOpenFailure()));
+    }
 }
 
 void SerialPort::Close()

@@ -41,7 +41,9 @@ public:
     void SetStopBits(std::uint8_t index);  // below 3, else 0
 
     // Opens PortPath with the settings above; IsOpen tells whether it
-    // worked. A port that cannot be had shows the error box.
+    // worked. A port that cannot be had shows the error box, with the
+    // reason (missing, no permission, in use, no serial device) as its
+    // detail.
     void Open();
     void Close();
 

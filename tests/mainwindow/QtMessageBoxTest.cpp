@@ -1,22 +1,37 @@
 // The Qt error box: modal, no owner, no icon, one OK button, the given
-// title and text; asked for on a worker it shows on the GUI thread and the
-// worker waits until it is dismissed.
+// title and text, and the detail behind "Show Details..." when there is
+// one; asked for on a worker it shows on the GUI thread and the worker
+// waits until it is dismissed. A port that will not open raises it from
+// Connect with the reason as its detail.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <atomic>
 #include <thread>
 
+#include "mainwindow/QuorvaneMainWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/QtGuiDispatcher.h"
 #include "platform/QtMessageBox.h"
+#include "platform/WorkerThread.h"
+#include "transactions/ResultCode.h"
 
 namespace {
 struct SeenBox {
     QString Title;
     QString Text;
+    QString Detail;
+    // The detail as the pane shows it once "Show Details..." is pressed;
+    // empty when the box has no such button.
+    QString DetailShown;
+    // The box's picture, in characters of its font: how wide it is drawn.
+    double WidthInCharacters = 0;
     bool Modal = false;
     bool Owned = true;
     QMessageBox::Icon Icon = QMessageBox::Warning;
@@ -35,6 +50,7 @@ void DismissNextBox(SeenBox& seen, std::atomic<bool>& dismissed)
         }
         seen.Title = box->windowTitle();
         seen.Text = box->text();
+        seen.Detail = box->detailedText();
         seen.Modal = box->isModal();
         seen.Owned = box->parentWidget() != nullptr;
         seen.Icon = box->icon();
@@ -42,6 +58,15 @@ void DismissNextBox(SeenBox& seen, std::atomic<bool>& dismissed)
             seen.Buttons << button->text();
         }
         seen.OnGuiThread = box->thread() == qApp->thread();
+        for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
+            if (button->text().startsWith(QStringLiteral("Show Details"))) {
+                button->click();
+                auto* pane = box->findChild<QTextEdit*>();
+                if (pane != nullptr && pane->isVisible()) seen.DetailShown = pane->toPlainText();
+            }
+        }
+        const QImage picture = box->grab().toImage();
+        seen.WidthInCharacters = double(picture.width()) / box->fontMetrics().averageCharWidth();
         dismissed = true;
         box->button(QMessageBox::Ok)->click();
         poll->deleteLater();
@@ -62,6 +87,7 @@ private slots:
 
     void boxShows_data();
     void boxShows();
+    void portReasonThroughConnect();
 };
 
 void QtMessageBoxTest::boxShows_data()
@@ -69,9 +95,14 @@ void QtMessageBoxTest::boxShows_data()
     QTest::addColumn<bool>("fromWorker");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
-    QTest::newRow("GUI thread, default title") << false << "Error !" << "Please insert correct Delay";
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("GUI thread, default title") << false << "Error !" << "Please insert correct Delay" << "";
     QTest::newRow("worker, own title") << true << "Quorvane"
-                                       << QString::fromUtf8("Start Address + Length > 65\u00A0535");
+                                       << QString::fromUtf8("Start Address + Length > 65\u00A0535") << "";
+    QTest::newRow("worker, with a detail")
+        << true << "Error !" << " The selected port is not available"
+        << "/dev/ttyUSB0 is in use by another program: ModemManager (process 812).\n"
+           "    sudo systemctl stop ModemManager";
 }
 
 void QtMessageBoxTest::boxShows()
@@ -79,6 +110,7 @@ void QtMessageBoxTest::boxShows()
     QFETCH(bool, fromWorker);
     QFETCH(QString, title);
     QFETCH(QString, text);
+    QFETCH(QString, detail);
     SeenBox seen;
     std::atomic<bool> dismissed{false};
     DismissNextBox(seen, dismissed);
@@ -87,7 +119,7 @@ void QtMessageBoxTest::boxShows()
         std::atomic<bool> returned{false};
         bool returnedBeforeDismissal = false;
         std::thread worker([&] {
-            ShowMessageBox(text.toStdString(), title.toStdString());
+            ShowMessageBox(text.toStdString(), title.toStdString(), detail.toStdString());
             returnedBeforeDismissal = !dismissed;
             returned = true;
         });
@@ -103,11 +135,60 @@ void QtMessageBoxTest::boxShows()
     QVERIFY(dismissed);
     QCOMPARE(seen.Title, title);
     QCOMPARE(seen.Text, text);
+    QCOMPARE(seen.Detail, detail);
+    QCOMPARE(seen.DetailShown, detail);
+    // A detail widens the box so that its lines mostly fit the pane; a box
+    // without one keeps the width of its text.
+    if (detail.isEmpty()) {
+        QVERIFY2(seen.WidthInCharacters < 60, qPrintable(QString::number(seen.WidthInCharacters)));
+    } else {
+        QVERIFY2(seen.WidthInCharacters >= 72, qPrintable(QString::number(seen.WidthInCharacters)));
+    }
     QVERIFY(seen.Modal);
     QVERIFY(!seen.Owned);
     QCOMPARE(seen.Icon, QMessageBox::NoIcon);
-    QCOMPARE(seen.Buttons.size(), 1);
+    const QStringList buttons = detail.isEmpty() ? QStringList{"OK"} : QStringList{"OK", "Show Details..."};
+    QCOMPARE(seen.Buttons, buttons);
     QVERIFY(seen.OnGuiThread);
+}
+
+// A user types a port that is not there into the port box and clicks
+// Connect: the real box comes up from the poller with the usual text and
+// the reason behind "Show Details...", and the window is idle again once
+// it is dismissed.
+void QtMessageBoxTest::portReasonThroughConnect()
+{
+    StopRequested = false;
+    TMainForm window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* rtu = window.findChild<QCheckBox*>(QStringLiteral("ModbusRTU"));
+    auto* port = window.findChild<QComboBox*>(QStringLiteral("COMNr"));
+    auto* connect = window.findChild<QPushButton*>(QStringLiteral("Connect"));
+    QVERIFY(rtu != nullptr && port != nullptr && connect != nullptr);
+    QVERIFY(rtu->isChecked());
+    port->lineEdit()->selectAll();
+    QTest::keyClicks(port->lineEdit(), QStringLiteral("/dev/ttyUSB77"));
+    QCOMPARE(port->currentText(), QStringLiteral("/dev/ttyUSB77"));
+
+    SeenBox seen;
+    std::atomic<bool> dismissed{false};
+    DismissNextBox(seen, dismissed);
+    // Pressed, held a moment and released, as a hand does.
+    QTest::mousePress(connect, Qt::LeftButton);
+    QTest::qWait(100);
+    QTest::mouseRelease(connect, Qt::LeftButton);
+
+    QTRY_VERIFY_WITH_TIMEOUT(dismissed.load(), 10000);
+    QCOMPARE(seen.Title, QStringLiteral("Error !"));
+    QCOMPARE(seen.Text, QStringLiteral(" The selected port is not available"));
+    QVERIFY2(seen.Detail.startsWith(QStringLiteral("/dev/ttyUSB77 does not exist.\n")), qPrintable(seen.Detail));
+    QCOMPARE(seen.DetailShown, seen.Detail);
+    QVERIFY(seen.Modal);
+    QVERIFY(seen.OnGuiThread);
+    QTRY_VERIFY_WITH_TIMEOUT(WorkerThread::RunningCount() == 0, 10000);
+    QVERIFY(connect->isEnabled());
+    QVERIFY(!StopRequested);
 }
 
 QTEST_MAIN(QtMessageBoxTest)

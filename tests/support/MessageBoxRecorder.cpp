@@ -3,7 +3,9 @@
 MessageBoxRecorder::MessageBoxRecorder()
 {
     Previous = SetMessageBoxHandler(
-        [this](const std::string& text, const std::string& title) { Record(text, title); });
+        [this](const std::string& text, const std::string& title, const std::string& detail) {
+            Record(text, title, detail);
+        });
 }
 
 MessageBoxRecorder::~MessageBoxRecorder()
@@ -11,11 +13,12 @@ MessageBoxRecorder::~MessageBoxRecorder()
     SetMessageBoxHandler(std::move(Previous));
 }
 
-void MessageBoxRecorder::Record(const std::string& text, const std::string& title)
+void MessageBoxRecorder::Record(const std::string& text, const std::string& title,
+                                const std::string& detail)
 {
     {
         std::lock_guard<std::mutex> guard(Lock);
-        Shown.push_back({text, title});
+        Shown.push_back({text, title, detail});
     }
     Arrived.notify_all();
 }

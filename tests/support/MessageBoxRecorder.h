@@ -13,6 +13,7 @@
 struct RecordedBox {
     std::string Text;
     std::string Title;
+    std::string Detail = {};  // empty for a box without details
     bool operator==(const RecordedBox&) const = default;
 };
 
@@ -37,7 +38,7 @@ public:
     bool WaitFor(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
 private:
-    void Record(const std::string& text, const std::string& title);
+    void Record(const std::string& text, const std::string& title, const std::string& detail);
 
     mutable std::mutex Lock;
     mutable std::condition_variable Arrived;

@@ -1,13 +1,16 @@
 // Takes the README's pictures with the real windows on a real X display
 // (scripts/screenshot.sh runs it under Xvfb): the start notice over the
 // locked main window, the main window polling the libmodbus test slave over
-// TCP, and the write editor with values typed in.
+// TCP, the write editor with values typed in, and the error box of a serial
+// port that is not there, its details shown.
 //
 //   take_screenshots OUT-DIR
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
@@ -51,6 +54,35 @@ template <class T>
 T* Control(QWidget& window, const char* name)
 {
     return window.findChild<T*>(QString::fromLatin1(name));
+}
+
+// Connect on a serial port that will not open: the box comes up from the
+// poller; its details are opened, the picture taken, and OK pressed.
+bool SavePortBox(TMainForm& main, const QString& port, const QString& path)
+{
+    Control<QCheckBox>(main, "ModbusRTU")->setChecked(true);
+    Control<QComboBox>(main, "COMNr")->setEditText(port);
+    bool seen = false;
+    bool saved = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || seen) return;
+        seen = true;
+        for (QAbstractButton* button : box->buttons()) {
+            if (box->buttonRole(button) == QMessageBox::ActionRole) button->click();
+        }
+        box->move(main.frameGeometry().topLeft() + QPoint(300, 200));
+        saved = Save(*box, path);
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(50);
+    main.ConnectClick();
+    for (int i = 0; i < 100 && !seen; ++i) Spin(100);
+    // The poller ends once the box is gone and gives the controls back.
+    for (int i = 0; i < 100 && !Control<QPushButton>(main, "Connect")->isEnabled(); ++i) Spin(100);
+    if (!seen) std::fprintf(stderr, "take_screenshots: no box for %s\n", qPrintable(port));
+    return saved;
 }
 }  // namespace
 
@@ -106,7 +138,9 @@ int main(int argc, char** argv)
         editor.hide();
 
         main.DisconnectClick();
-        Spin(600);
+        for (int i = 0; i < 100 && !Control<QPushButton>(main, "Connect")->isEnabled(); ++i) Spin(100);
+
+        saved &= SavePortBox(main, "/dev/ttyUSB0", out + "/port-not-available.png");
     }
     ShutDownWorkers();
     return saved ? 0 : 1;
