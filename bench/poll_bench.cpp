@@ -8,7 +8,8 @@
 // events wait while polling runs, and how long Disconnect takes to end the
 // poller.
 //
-//   poll_bench [seconds per measurement]   (default 3)
+//   poll_bench [seconds per measurement [seconds at Delay 100]]
+//   (default 3, and the same at Delay 100; 0 leaves that stretch out)
 #include <modbus/modbus.h>
 #include <sys/resource.h>
 
@@ -107,6 +108,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    const double slowSeconds = argc > 2 ? std::atof(argv[2]) : seconds;
     QApplication app(argc, argv);
     SetMessageBoxHandler([](const std::string& text, const std::string&) {
         std::fprintf(stderr, "poll_bench: message box: %s\n", text.c_str());
@@ -169,12 +171,15 @@ int main(int argc, char** argv)
 
     // A slow poller: what a poll costs when the machine is mostly idle. Its
     // log is far from full, as a slow poller's log is for hours.
-    window.Button1Click();
-    window.findChild<QLineEdit*>("Delay")->setText("100");
-    window.ConnectClick();
-    Spin(300);
-    const PollCost slow = Measure(display, seconds, Spin);
-    disconnect();
+    PollCost slow;
+    if (slowSeconds > 0) {
+        window.Button1Click();
+        window.findChild<QLineEdit*>("Delay")->setText("100");
+        window.ConnectClick();
+        Spin(300);
+        slow = Measure(display, slowSeconds, Spin);
+        disconnect();
+    }
 
     std::sort(lateness.begin(), lateness.end());
     const double median = lateness.empty() ? 0 : lateness[lateness.size() / 2];
@@ -186,10 +191,12 @@ int main(int argc, char** argv)
     std::printf("CPU time of this process per poll: Delay 0: %.1f us, %.1f context switches; "
                 "bare loop: %.1f us per read\n",
                 fast.CpuMicroseconds, fast.Switches, bareCpu);
-    std::printf("Delay 100, logging on, log emptied first: %.1f polls/s, CPU time %.1f us per poll "
-                "(%.2f%% of one core), %.1f context switches per poll\n",
-                slow.PollsPerSecond, slow.CpuMicroseconds, slow.CpuMicroseconds * slow.PollsPerSecond / 1e4,
-                slow.Switches);
+    if (slowSeconds > 0) {
+        std::printf("Delay 100, logging on, log emptied first: %.1f polls/s, CPU time %.1f us per poll "
+                    "(%.2f%% of one core), %.1f context switches per poll\n",
+                    slow.PollsPerSecond, slow.CpuMicroseconds, slow.CpuMicroseconds * slow.PollsPerSecond / 1e4,
+                    slow.Switches);
+    }
     std::printf("GUI events while polling: median lateness %.1f ms, worst %.1f ms (%zu samples)\n",
                 median, worst, lateness.size());
     std::printf("Disconnect to idle: %.1f ms\n", disconnectMs);
