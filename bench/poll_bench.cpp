@@ -2,11 +2,16 @@
 // poller with the real main window (transaction, hand-over to the GUI
 // thread, grid, counters, log) at Delay 0 with logging on, reading 125
 // holding registers, against libmodbus's own client reading the same block
-// from the same slave in the same run. Also prints how long GUI events wait
-// while polling runs, and how long Disconnect takes to end the poller.
+// from the same slave in the same run. Also prints the CPU time and the
+// context switches of this process per poll (GUI thread and poller; the
+// slave is a process of its own) at Delay 0 and at Delay 100, how long GUI
+// events wait while polling runs, and how long Disconnect takes to end the
+// poller.
 //
-//   poll_bench [seconds per measurement]   (default 3)
+//   poll_bench [seconds per measurement [seconds at Delay 100]]
+//   (default 3, and the same at Delay 100; 0 leaves that stretch out)
 #include <modbus/modbus.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "display/Updatehmi.h"
@@ -38,7 +44,38 @@ void Spin(int ms)
     loop.exec();
 }
 
-double LibmodbusRate(std::uint16_t port, double seconds)
+// CPU time and context switches of the whole process so far.
+struct Usage {
+    double CpuSeconds = 0;
+    long Switches = 0;
+};
+Usage ProcessUsage()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_nvcsw + usage.ru_nivcsw};
+}
+
+// What a stretch of polling cost: polls per second, and per poll the CPU
+// time in microseconds and the context switches.
+struct PollCost {
+    double PollsPerSecond = 0, CpuMicroseconds = 0, Switches = 0;
+};
+PollCost Measure(const UpdateHMI& display, double seconds, const std::function<void(int)>& wait)
+{
+    const std::uint32_t before = display.ReadCount;
+    const Usage used = ProcessUsage();
+    const auto start = Clock::now();
+    wait(static_cast<int>(seconds * 1000));
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const Usage now = ProcessUsage();
+    const double polls = std::max<double>(1, display.ReadCount - before);
+    return {(display.ReadCount - before) / elapsed, (now.CpuSeconds - used.CpuSeconds) * 1e6 / polls,
+            (now.Switches - used.Switches) / polls};
+}
+
+double LibmodbusRate(std::uint16_t port, double seconds, double* cpuMicroseconds = nullptr)
 {
     modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
     if (ctx == nullptr || modbus_connect(ctx) != 0) {
@@ -47,6 +84,7 @@ double LibmodbusRate(std::uint16_t port, double seconds)
     }
     std::uint16_t registers[125];
     long count = 0;
+    const Usage used = ProcessUsage();
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration<double>(seconds);
     while (Clock::now() < end) {
@@ -57,6 +95,9 @@ double LibmodbusRate(std::uint16_t port, double seconds)
         ++count;
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    if (cpuMicroseconds != nullptr) {
+        *cpuMicroseconds = (ProcessUsage().CpuSeconds - used.CpuSeconds) * 1e6 / std::max(1L, count);
+    }
     modbus_close(ctx);
     modbus_free(ctx);
     return count / elapsed;
@@ -67,6 +108,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    const double slowSeconds = argc > 2 ? std::atof(argv[2]) : seconds;
     QApplication app(argc, argv);
     SetMessageBoxHandler([](const std::string& text, const std::string&) {
         std::fprintf(stderr, "poll_bench: message box: %s\n", text.c_str());
@@ -86,10 +128,15 @@ int main(int argc, char** argv)
     window.findChild<QLineEdit*>("MbusLength")->setText("125");
     window.findChild<QLineEdit*>("Delay")->setText("0");
     auto* connect = window.findChild<QPushButton*>("Connect");
+    const auto disconnect = [&] {
+        window.DisconnectClick();
+        while (!connect->isEnabled()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
 
     // The bare loop runs before and after the poller; the better of the two
     // counts, so that a busy moment of the machine does not flatter us.
-    const double theirsBefore = LibmodbusRate(slave.Port(), seconds);
+    double bareCpu = 0;
+    const double theirsBefore = LibmodbusRate(slave.Port(), seconds, &bareCpu);
 
     UpdateHMI& display = TcpDisplayState();
     window.ConnectClick();
@@ -108,28 +155,48 @@ int main(int argc, char** argv)
     });
     probe.start();
 
-    const std::uint32_t before = display.ReadCount;
-    const auto start = Clock::now();
-    Spin(static_cast<int>(seconds * 1000));
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    const double ours = (display.ReadCount - before) / elapsed;
+    const PollCost fast = Measure(display, seconds, Spin);
     probe.stop();
 
     // Disconnect: until the poller has ended and the window is idle again.
     const auto disconnectAt = Clock::now();
-    window.DisconnectClick();
-    while (!connect->isEnabled()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    disconnect();
     const double disconnectMs =
         std::chrono::duration<double, std::milli>(Clock::now() - disconnectAt).count();
 
-    const double theirs = std::max(theirsBefore, LibmodbusRate(slave.Port(), seconds));
+    double bareCpuAfter = 0;
+    const double theirsAfter = LibmodbusRate(slave.Port(), seconds, &bareCpuAfter);
+    const double theirs = std::max(theirsBefore, theirsAfter);
+    bareCpu = theirsAfter > theirsBefore ? bareCpuAfter : bareCpu;
+
+    // A slow poller: what a poll costs when the machine is mostly idle. Its
+    // log is far from full, as a slow poller's log is for hours.
+    PollCost slow;
+    if (slowSeconds > 0) {
+        window.Button1Click();
+        window.findChild<QLineEdit*>("Delay")->setText("100");
+        window.ConnectClick();
+        Spin(300);
+        slow = Measure(display, slowSeconds, Spin);
+        disconnect();
+    }
+
     std::sort(lateness.begin(), lateness.end());
     const double median = lateness.empty() ? 0 : lateness[lateness.size() / 2];
     const double worst = lateness.empty() ? 0 : lateness.back();
 
     std::printf("whole poller, TCP, 125 registers, Delay 0, logging on: %.0f polls/s; "
                 "libmodbus bare client loop: %.0f reads/s; ratio %.2f (read errors %u)\n",
-                ours, theirs, ours / theirs, display.ReadErrorCount);
+                fast.PollsPerSecond, theirs, fast.PollsPerSecond / theirs, display.ReadErrorCount);
+    std::printf("CPU time of this process per poll: Delay 0: %.1f us, %.1f context switches; "
+                "bare loop: %.1f us per read\n",
+                fast.CpuMicroseconds, fast.Switches, bareCpu);
+    if (slowSeconds > 0) {
+        std::printf("Delay 100, logging on, log emptied first: %.1f polls/s, CPU time %.1f us per poll "
+                    "(%.2f%% of one core), %.1f context switches per poll\n",
+                    slow.PollsPerSecond, slow.CpuMicroseconds, slow.CpuMicroseconds * slow.PollsPerSecond / 1e4,
+                    slow.Switches);
+    }
     std::printf("GUI events while polling: median lateness %.1f ms, worst %.1f ms (%zu samples)\n",
                 median, worst, lateness.size());
     std::printf("Disconnect to idle: %.1f ms\n", disconnectMs);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTableView>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 const QString AddressHeader = QStringLiteral("Address");
@@ -27,7 +28,7 @@ QString ReferenceText(int base, std::uint16_t start, int item)
 void DataViewModel::Layout(int base, std::uint16_t start, std::uint16_t length)
 {
     beginResetModel();
-    DirtyFirst = 1, DirtyLast = 0;
+    Dirty = QRect();
     Base = base;
     Start = start;
     Length = length;
@@ -41,7 +42,7 @@ void DataViewModel::Layout(int base, std::uint16_t start, std::uint16_t length)
 void DataViewModel::Clear()
 {
     beginResetModel();
-    DirtyFirst = 1, DirtyLast = 0;
+    Dirty = QRect();
     Length = 0;
     Columns = 2;
     Labelled = false;
@@ -67,20 +68,15 @@ void DataViewModel::SetValue(int column, int row, const QString& text)
         Values.resize(static_cast<std::size_t>(Columns / 2 * ItemRows));
     }
     Values[static_cast<std::size_t>(slot)] = text;
-    if (DirtyFirst > DirtyLast) {
-        DirtyFirst = DirtyLast = column;
-    } else {
-        DirtyFirst = std::min(DirtyFirst, column);
-        DirtyLast = std::max(DirtyLast, column);
-    }
+    Dirty = Dirty.united(QRect(column, row, 1, 1));
 }
 
 void DataViewModel::FlushChanges()
 {
-    if (DirtyFirst > DirtyLast) return;
-    const int first = std::min(DirtyFirst, Columns - 1), last = std::min(DirtyLast, Columns - 1);
-    DirtyFirst = 1, DirtyLast = 0;
-    emit dataChanged(index(1, first), index(RowCount - 1, last), {Qt::DisplayRole});
+    if (Dirty.isNull()) return;
+    const QRect changed = std::exchange(Dirty, QRect());
+    emit dataChanged(index(changed.top(), changed.left()), index(changed.bottom(), changed.right()),
+                     {Qt::DisplayRole});
 }
 
 QString DataViewModel::CellText(int column, int row) const
@@ -98,9 +94,15 @@ QString DataViewModel::CellText(int column, int row) const
         const int item = (column / 2) * ItemRows + (row - 1);
         return item < Length ? ReferenceText(Base, Start, item) : QString();
     }
+    return ValueText(column, row);
+}
+
+const QString& DataViewModel::ValueText(int column, int row) const
+{
+    static const QString Empty;
     const int slot = ValueSlot(column, row);
-    return static_cast<std::size_t>(slot) < Values.size() ? Values[static_cast<std::size_t>(slot)]
-                                                            : QString();
+    return slot >= 0 && static_cast<std::size_t>(slot) < Values.size() ? Values[static_cast<std::size_t>(slot)]
+                                                                         : Empty;
 }
 
 int DataViewModel::rowCount(const QModelIndex& parent) const

@@ -4,6 +4,7 @@
 // columns), a delegate that hands every painted cell to the window, and the
 // column sizing by dragging the borders of the header row.
 #include <QAbstractTableModel>
+#include <QRect>
 #include <QStyledItemDelegate>
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,8 @@ public:
     void SetValue(int column, int row, const QString& text);
     void FlushChanges();
     QString CellText(int column, int row) const;
+    // The text of a value cell; anything else reads as empty.
+    const QString& ValueText(int column, int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -48,8 +51,9 @@ private:
     // One slot per value cell, allocated at the first write: most layouts
     // are never polled into.
     std::vector<QString> Values;
-    // Value columns changed since the last FlushChanges (first > last: none).
-    int DirtyFirst = 1, DirtyLast = 0;
+    // The cells changed since the last FlushChanges and all between them
+    // (x: columns, y: rows; empty: none). Views redraw only these.
+    QRect Dirty;
 };
 
 // Text of the address cell of item i: base + start + i, where a leading "5"

@@ -128,7 +128,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent), Form(std::make_unique<U
     Form->setupUi(this);
     Refresh = new QTimer(this);
     Refresh->setSingleShot(true);
-    Refresh->setInterval(DisplayRefreshMs);
+    Refresh->setTimerType(Qt::PreciseTimer);
     connect(Refresh, &QTimer::timeout, this, &TMainForm::RefreshDisplay);
     setWindowTitle(QStringLiteral("Quorvane") + QString(CaptionGap, QLatin1Char(' ')) +
                    QString::fromLatin1(ProjectWebAddress));
@@ -157,6 +157,12 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent), Form(std::make_unique<U
             label->adjustSize();
         }
     }
+    ReadStatus.Count = Form->ReadCounter;
+    ReadStatus.Errors = Form->ReadErrors;
+    ReadStatus.Status = Form->LastReadError;
+    WriteStatus.Count = Form->WriteCounter;
+    WriteStatus.Errors = Form->WriteErrors;
+    WriteStatus.Status = Form->LastWriteError;
     // The status labels take the room up to the reset buttons.
     for (QLabel* label : {Form->LastReadError, Form->LastWriteError}) {
         label->resize(Form->ResetRC->x() - label->x() - 4, label->height());
@@ -606,6 +612,7 @@ void TMainForm::WriteDataClick()
 void TMainForm::ResetRCClick()
 {
     ResetReadCounters = true;
+    ReadStatus.Waiting = false;
     Form->ReadCounter->setText(QStringLiteral("0"));
     Form->ReadErrors->setText(QStringLiteral("0"));
     ShowStatus(Form->LastReadError, "None", false);
@@ -614,6 +621,7 @@ void TMainForm::ResetRCClick()
 void TMainForm::ResetWCClick()
 {
     ResetWriteCounters = true;
+    WriteStatus.Waiting = false;
     Form->WriteCounter->setText(QStringLiteral("0"));
     Form->WriteErrors->setText(QStringLiteral("0"));
     ShowStatus(Form->LastWriteError, "None", false);
@@ -642,6 +650,14 @@ void TMainForm::CommsStatusChange()
     log->setTextCursor(cursor);
 }
 
+void TMainForm::ShowCount(QLineEdit* counter, const std::string& count)
+{
+    // Setting an edit's text lays it out anew even when it is the same, and
+    // the error counters mostly stand still. Counters are decimal digits.
+    const QLatin1StringView digits(count.data(), static_cast<qsizetype>(count.size()));
+    if (counter->text() != digits) counter->setText(digits);
+}
+
 void TMainForm::ShowStatus(QLabel* label, const std::string& text, bool error)
 {
     // Shown after every poll, and mostly the same as before: a change of
@@ -665,17 +681,65 @@ void TMainForm::AppendLogText(const QString& text, const QColor& colour)
     }
     PendingLog.emplace_back(text.size() > room ? text.left(room) : text, colour);
     LogLength += static_cast<int>(PendingLog.back().first.size());
-    if (!Refresh->isActive()) Refresh->start();
+    ScheduleRefresh();
 }
 
-// A poller may show hundreds of answers a second. Drawing the window for
+// A poller may show thousands of answers a second. Drawing the window for
 // each of them would keep the GUI thread busy painting, hold the poller up
 // in its hand-over and leave clicks and keys waiting; the screen follows
 // at a steady rate instead, with nothing left out of the log or the grid.
+// A slow poller is drawn at once, counters, cells and log in one go.
+bool TMainForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::UpdateRequest) {
+        if (DrawingHeldBack()) {
+            PaintDeferred = true;
+            ScheduleRefresh();
+            return true;
+        }
+        FlushPending();
+        return Paint(event);
+    }
+    return QWidget::event(event);
+}
+
+bool TMainForm::Paint(QEvent* request)
+{
+    PaintDeferred = false;
+    LastPaint.start();
+    return QWidget::event(request);
+}
+
+bool TMainForm::DrawingHeldBack() const
+{
+    // Connect is disabled from the start of a poller to its end.
+    const bool polling = !Form->Connect->isEnabledTo(this);
+    return polling && LastPaint.isValid() && LastPaint.elapsed() < DisplayRefreshMs;
+}
+
+void TMainForm::ScheduleRefresh()
+{
+    const qint64 sincePaint = LastPaint.isValid() ? LastPaint.elapsed() : DisplayRefreshMs;
+    const int due = static_cast<int>(std::max<qint64>(0, DisplayRefreshMs - sincePaint));
+    if (!Refresh->isActive() || Refresh->remainingTime() > due) Refresh->start(due);
+}
+
 void TMainForm::RefreshDisplay()
+{
+    FlushPending();
+    if (PaintDeferred) {
+        // The window's own drawing request was held back for this moment.
+        QEvent request(QEvent::UpdateRequest);
+        Paint(&request);
+    }
+}
+
+void TMainForm::FlushPending()
 {
     Refresh->stop();
     Grid->FlushChanges();
+    FillStatusLine(ReadStatus);
+    FillStatusLine(WriteStatus);
     if (PendingLog.empty()) return;
     const QScopedValueRollback<bool> showing(ShowingPolls, true);
     QTextCursor cursor(Form->CommsStatus->document());
@@ -729,24 +793,50 @@ bool TMainForm::TakeResetWriteCounters()
 
 void TMainForm::SetValueCell(int column, int row, const std::string& text)
 {
+    // Most polls bring the values the grid shows already: only a changed
+    // cell costs a new text and a repaint.
+    if (EqualsAnsi(Grid->ValueText(column, row), text)) return;
     Grid->SetValue(column, row, FromAnsi(text));
-    if (!Refresh->isActive()) Refresh->start();
+    ScheduleRefresh();
 }
 
 void TMainForm::ShowReadStatus(const std::string& count, const std::string& errors,
                                const std::string& status, bool error)
 {
-    Form->ReadCounter->setText(QString::fromStdString(count));
-    Form->ReadErrors->setText(QString::fromStdString(errors));
-    ShowStatus(Form->LastReadError, status, error);
+    ShowStatusLine(ReadStatus, count, errors, status, error);
 }
 
 void TMainForm::ShowWriteStatus(const std::string& count, const std::string& errors,
                                 const std::string& status, bool error)
 {
-    Form->WriteCounter->setText(QString::fromStdString(count));
-    Form->WriteErrors->setText(QString::fromStdString(errors));
-    ShowStatus(Form->LastWriteError, status, error);
+    ShowStatusLine(WriteStatus, count, errors, status, error);
+}
+
+// Setting an edit's text lays it out anew, which costs a fast poller more
+// than the rest of a poll's display; the window is not drawn before the
+// refresh anyway, and the refresh puts in the latest texts.
+void TMainForm::ShowStatusLine(StatusLine& line, const std::string& count, const std::string& errors,
+                               const std::string& status, bool error)
+{
+    line.CountText = count;
+    line.ErrorsText = errors;
+    line.StatusText = status;
+    line.Error = error;
+    line.Waiting = true;
+    if (DrawingHeldBack()) {
+        ScheduleRefresh();
+    } else {
+        FillStatusLine(line);
+    }
+}
+
+void TMainForm::FillStatusLine(StatusLine& line)
+{
+    if (!line.Waiting) return;
+    line.Waiting = false;
+    ShowCount(line.Count, line.CountText);
+    ShowCount(line.Errors, line.ErrorsText);
+    ShowStatus(line.Status, line.StatusText, line.Error);
 }
 
 void TMainForm::AppendLog(const std::string& txLine, const std::string& rxLine, bool rxError)

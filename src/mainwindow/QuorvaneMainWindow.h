@@ -3,6 +3,7 @@
 // the counters and the Connect/Disconnect commands. The display routines
 // and the pollers reach it only through DisplayTarget and PollerSettings.
 #include <QColor>
+#include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -70,7 +71,10 @@ public:
 
     // Puts what the display routines wrote since the last refresh on the
     // screen now: pending log text into the log, changed cells into the
-    // grid. It also runs by itself, DisplayRefreshMs after a change.
+    // grid, counters and last results into their fields. It also runs by
+    // itself after a change: at once when the window was last drawn
+    // DisplayRefreshMs ago or longer, else when that time is up. While a
+    // poller runs, the window is drawn at most once in DisplayRefreshMs.
     void RefreshDisplay();
     static constexpr int DisplayRefreshMs = 40;
 
@@ -110,6 +114,7 @@ public:
     void RestoreControls() override;
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -125,6 +130,31 @@ private:
     bool CheckRangeSum();
     void KeepColumnWidth(int column, int width);
     void AppendLogText(const QString& text, const QColor& colour);
+    // The counters and last result of reads or of writes.
+    struct StatusLine {
+        QLineEdit* Count = nullptr;
+        QLineEdit* Errors = nullptr;
+        QLabel* Status = nullptr;
+        // The texts given while the drawing was held back, for the next
+        // refresh.
+        bool Waiting = false;
+        std::string CountText, ErrorsText, StatusText;
+        bool Error = false;
+    };
+    void ShowStatusLine(StatusLine& line, const std::string& count, const std::string& errors,
+                        const std::string& status, bool error);
+    static void FillStatusLine(StatusLine& line);
+    // While a poller runs, a drawing of the window waits until the last one
+    // is DisplayRefreshMs old.
+    bool DrawingHeldBack() const;
+    // Runs RefreshDisplay when the next drawing of the window is due.
+    void ScheduleRefresh();
+    // Pending cells, counters and log text into the grid, the fields and
+    // the log.
+    void FlushPending();
+    // Draws what changed in the window, for the request given.
+    bool Paint(QEvent* request);
+    static void ShowCount(QLineEdit* counter, const std::string& count);
     static void ShowStatus(QLabel* label, const std::string& text, bool error);
     static void SyncIndexToText(QComboBox* box);
 
@@ -136,9 +166,14 @@ private:
     int LogLength = 0;  // in the pane and pending
     // Log text waiting for the next refresh, with its colour.
     std::vector<std::pair<QString, QColor>> PendingLog;
-    // Set while RefreshDisplay puts polls into the log.
+    // Set while pending polls go into the log.
     bool ShowingPolls = false;
     QTimer* Refresh = nullptr;
+    // Since the window was last drawn; and whether a drawing waits for the
+    // next refresh.
+    QElapsedTimer LastPaint;
+    bool PaintDeferred = false;
+    StatusLine ReadStatus, WriteStatus;
     std::function<void()> OpenWriteEditor;
     WriteQueue* EditorQueue = nullptr;
     WriteQueue OwnQueue;

@@ -49,6 +49,23 @@ QString FromAnsi(const std::string& bytes)
     return text;
 }
 
+bool EqualsAnsi(const QString& text, const std::string& bytes)
+{
+    const QChar* units = text.constData();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    for (const char byte : bytes) {
+        if (byte == '\0') {
+            break;
+        }
+        if (i == size || units[i].unicode() != Decode(static_cast<unsigned char>(byte))) {
+            return false;
+        }
+        ++i;
+    }
+    return i == size;
+}
+
 std::string ToAnsi(const QString& text)
 {
     std::string bytes;

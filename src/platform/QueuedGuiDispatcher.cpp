@@ -1,5 +1,20 @@
 #include "platform/QueuedGuiDispatcher.h"
 
+#include <thread>
+
+namespace {
+// Tells the processor that this thread is only waiting, so that the other
+// hardware thread of its core runs at full speed meanwhile.
+inline void Relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+}  // namespace
+
 bool QueuedGuiDispatcher::RunAndWait(const std::function<void()>& routine)
 {
     if (OnGuiThread()) {
@@ -14,13 +29,25 @@ bool QueuedGuiDispatcher::RunAndWait(const std::function<void()>& routine)
         if (Closed) return false;
         Queue.push_back(call);
     }
+    const auto posted = std::chrono::steady_clock::now();
     WakeGuiThread();
-    std::unique_lock<std::mutex> guard(Lock);
-    // The routine usually refers to the caller's stack: never return while
-    // the GUI thread may still be running it.
-    Finished.wait(guard, [&] {
-        return call->State == CallState::Done || call->State == CallState::Cancelled;
-    });
+    // A busy GUI thread runs the routine within some tens of microseconds.
+    // Waiting that long awake spares this thread a sleep, and the GUI thread
+    // the system call that wakes it, on every hand-over of a fast poller. A
+    // slow poller finds the GUI thread asleep and waits longer: it sleeps at
+    // once, and so does a caller that has no processor of its own.
+    static const bool twoProcessors = std::thread::hardware_concurrency() > 1;
+    if (twoProcessors && AnswersQuickly.load(std::memory_order_relaxed)) {
+        const auto awakeUntil = posted + AwakeWait;
+        while (!call->Ended() && std::chrono::steady_clock::now() < awakeUntil) Relax();
+    }
+    {
+        std::unique_lock<std::mutex> guard(Lock);
+        // The routine usually refers to the caller's stack: never return
+        // while the GUI thread may still be running it.
+        Finished.wait(guard, [&] { return call->Ended(); });
+    }
+    AnswersQuickly.store(std::chrono::steady_clock::now() - posted < AwakeWait, std::memory_order_relaxed);
     return call->State == CallState::Done;
 }
 

@@ -2,6 +2,7 @@
 // buttons, the log (colours, limit, clearing) and what the display and the
 // pollers read from and write into the window.
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -51,6 +52,7 @@ private slots:
     void resetButtons_data();
     void resetButtons();
     void resetFlagsReachTheDisplay();
+    void countersHeldBackWhilePollingShowTheLatest();
 
     void logLinesAreColoured_data();
     void logLinesAreColoured();
@@ -61,6 +63,9 @@ private slots:
     void valueCellsDecodeTheCodePage_data();
     void valueCellsDecodeTheCodePage();
     void valueCellsOutsideTheGridAreIgnored();
+    void valueCellsComingAgainAreNotRedrawn_data() { valueCellsDecodeTheCodePage_data(); }
+    void valueCellsComingAgainAreNotRedrawn();
+    void valueCellsRedrawWhatChanged();
     void settingsAsThePollerReadsThem();
     void writeDataOpensTheEditorAndItsQueue();
 
@@ -315,6 +320,47 @@ void CommandsTest::resetFlagsReachTheDisplay()
     QVERIFY(Log()->toPlainText().endsWith("TX: [0x01][0x06]\nRX: \n"));
 }
 
+// While a poller runs, the window is drawn at most once a refresh period,
+// and counters given in between wait for the refresh. Whatever waited, the
+// refresh shows the latest counts, and a reset button pressed meanwhile
+// stands.
+void CommandsTest::countersHeldBackWhilePollingShowTheLatest()
+{
+    Window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
+    Button("Connect")->setEnabled(false);  // as while a poller runs
+
+    Window->repaint();  // just drawn: the next drawing waits
+    Window->ShowReadStatus("7", "3", "Time Out", true);
+    Window->ShowWriteStatus("2", "0", "None", false);
+    Window->ShowReadStatus("8", "3", "Time Out", true);
+    Window->RefreshDisplay();
+    QCOMPARE(Edit("ReadCounter")->text(), QStringLiteral("8"));
+    QCOMPARE(Edit("ReadErrors")->text(), QStringLiteral("3"));
+    QCOMPARE(Control<QLabel>("LastReadError")->text(), QStringLiteral("Time Out"));
+    QCOMPARE(Control<QLabel>("LastReadError")->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QCOMPARE(Edit("WriteCounter")->text(), QStringLiteral("2"));
+
+    Window->repaint();
+    Window->ShowReadStatus("9", "4", "Time Out", true);
+    Window->ShowWriteStatus("3", "1", "Time Out", true);
+    Button("ResetRC")->click();
+    Window->RefreshDisplay();
+    QCOMPARE(Edit("ReadCounter")->text(), QStringLiteral("0"));
+    QCOMPARE(Edit("ReadErrors")->text(), QStringLiteral("0"));
+    QCOMPARE(Control<QLabel>("LastReadError")->text(), QStringLiteral("None"));
+    QCOMPARE(Control<QLabel>("LastReadError")->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    QCOMPARE(Edit("WriteCounter")->text(), QStringLiteral("3"));
+    QCOMPARE(Edit("WriteErrors")->text(), QStringLiteral("1"));
+
+    Window->repaint();
+    Window->ShowWriteStatus("4", "2", "Time Out", true);
+    Button("ResetWC")->click();
+    Window->RefreshDisplay();
+    QCOMPARE(Edit("WriteCounter")->text(), QStringLiteral("0"));
+    QCOMPARE(Control<QLabel>("LastWriteError")->text(), QStringLiteral("None"));
+}
+
 void CommandsTest::logLinesAreColoured_data()
 {
     QTest::addColumn<bool>("rxError");
@@ -425,6 +471,60 @@ void CommandsTest::valueCellsOutsideTheGridAreIgnored()
     // A new layout starts with empty value cells.
     Edit("MbusLength")->setText("50");
     QCOMPARE(Cell(1, 1), QString());
+}
+
+// The grid redraws only cells whose text changed: a text that comes again,
+// in any of its byte forms, is left alone and still shown.
+void CommandsTest::valueCellsComingAgainAreNotRedrawn()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    Window->SetValueCell(7, 25, bytes.toStdString());
+    Window->RefreshDisplay();
+    QSignalSpy redraws(Grid()->model(), &QAbstractItemModel::dataChanged);
+    Window->SetValueCell(7, 25, bytes.toStdString());
+    Window->SetValueCell(7, 25, bytes.toStdString() + std::string(1, '\0') + "tail");
+    Window->RefreshDisplay();
+    QCOMPARE(redraws.size(), 0);
+    QCOMPARE(Cell(7, 25), shown);
+
+    Window->SetValueCell(7, 25, "!" + bytes.toStdString());
+    QCOMPARE(Cell(7, 25), "!" + shown);
+    Window->RefreshDisplay();
+    QCOMPARE(redraws.size(), 1);
+}
+
+void CommandsTest::valueCellsRedrawWhatChanged()
+{
+    Edit("MbusLength")->setText("100");  // value columns 1, 3, 5 and 7
+    QSignalSpy redraws(Grid()->model(), &QAbstractItemModel::dataChanged);
+    const QAbstractItemModel* model = Grid()->model();
+    Window->SetValueCell(3, 5, "12");
+    Window->SetValueCell(5, 2, "7");
+    Window->RefreshDisplay();
+    QCOMPARE(redraws.size(), 1);
+    // The changed cells and what lies between them.
+    QCOMPARE(redraws[0][0].toModelIndex(), model->index(2, 3));
+    QCOMPARE(redraws[0][1].toModelIndex(), model->index(5, 5));
+
+    Window->SetValueCell(3, 5, "13");
+    Window->RefreshDisplay();
+    QCOMPARE(redraws.size(), 2);
+    QCOMPARE(redraws[1][0].toModelIndex(), model->index(5, 3));
+    QCOMPARE(redraws[1][1].toModelIndex(), model->index(5, 3));
+    QCOMPARE(Cell(3, 5), QStringLiteral("13"));
+    // Texts that only begin or end the same are changes too.
+    for (const char* text : {"1", "130", "3", ""}) {
+        Window->SetValueCell(3, 5, text);
+        QCOMPARE(Cell(3, 5), QString::fromLatin1(text));
+    }
+
+    // A new layout empties the cells: the same text comes in again.
+    Window->SetValueCell(3, 5, "13");
+    Edit("MbusLength")->setText("120");
+    QCOMPARE(Cell(3, 5), QString());
+    Window->SetValueCell(3, 5, "13");
+    QCOMPARE(Cell(3, 5), QStringLiteral("13"));
 }
 
 void CommandsTest::settingsAsThePollerReadsThem()

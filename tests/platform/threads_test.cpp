@@ -49,6 +49,24 @@ TEST(HandOver, RoutinesRunOnTheGuiThreadWhileTheWorkerWaits)
     EXPECT_EQ(refused.load(), 0);
 }
 
+// A worker waits awake for a GUI thread that answers at once, and sleeps
+// when it answers late: either way it returns only after the routine, and
+// sees what the routine wrote.
+TEST(HandOver, WorkersSeeTheRoutinesWorkWhetherTheGuiAnswersAtOnceOrLate)
+{
+    for (const auto gap : {std::chrono::microseconds(0), std::chrono::microseconds(2000)}) {
+        FakeGuiThread gui;
+        std::atomic<int> onGui{0}, refused{0};
+        WorkerThread::Start<CountingWorker>(std::this_thread::get_id(), 100, onGui, refused);
+        while (WorkerThread::RunningCount() > 0) {
+            if (gap.count() > 0) std::this_thread::sleep_for(gap);
+            gui.RunPending();
+        }
+        EXPECT_EQ(onGui.load(), 100) << gap.count() << " us";
+        EXPECT_EQ(refused.load(), 0);
+    }
+}
+
 TEST(HandOver, ShutdownReleasesAWaitingWorkerWithoutRunningItsRoutine)
 {
     std::atomic<int> onGui{0}, refused{0};
