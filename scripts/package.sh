@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# package.sh [OUT-DIR]: builds the Debian package quorvane_<version>_amd64.deb
-# into OUT-DIR (default: the repository's root), from a build tree of its
-# own (build-deb) made with Debian's build flags. Install it with
+# package.sh [OUT-DIR [BUILD-DIR]]: builds the Debian package
+# quorvane_<version>_amd64.deb into OUT-DIR (default: the repository's
+# root). The program is built with Debian's build flags and all its
+# hardening (scripts/release-flags.sh), in a build tree of its own
+# (build-deb), or in BUILD-DIR, a tree configured with those flags already
+# (the test command packages the build its tests ran on). Install it with
 #   sudo apt install ./quorvane_<version>_amd64.deb
 # scripts/check-package.sh checks what comes out.
 set -euo pipefail
@@ -9,19 +12,21 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$root}" && cd "${1:-$root}" && pwd)
 "$root/scripts/install-deps.sh"
 
-# Debian's build flags with all its hardening (stack protector, fortified
-# functions, read-only relocations bound at start): a program that talks to
-# the network and to devices gets them all.
 cd "$root"
-mkdir -p "$root/build-deb"
-flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
-"$root/scripts/build.sh" build-deb -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
-  -DQUORVANE_BENCH=OFF -DQUORVANE_FUZZ=OFF -DQUORVANE_SANITIZE= \
-  "-DCMAKE_CXX_FLAGS=$(flags CPPFLAGS) $(flags CXXFLAGS)" "-DCMAKE_C_FLAGS=$(flags CPPFLAGS) $(flags CFLAGS)" \
-  "-DCMAKE_EXE_LINKER_FLAGS=$(flags LDFLAGS)" >"$root/build-deb/build.log" 2>&1 ||
-  { cat "$root/build-deb/build.log" >&2; exit 1; }
+if [ $# -ge 2 ]; then
+  build=$(cd "$2" && pwd)
+  cmake --build "$build" --target quorvane quorvane_compressed_docs >"$build/package-build.log" 2>&1 ||
+    { cat "$build/package-build.log" >&2; exit 1; }
+else
+  build=$root/build-deb
+  mkdir -p "$build"
+  mapfile -t release < <("$root/scripts/release-flags.sh")
+  "$root/scripts/build.sh" build-deb "${release[@]}" -DBUILD_TESTING=OFF \
+    -DQUORVANE_BENCH=OFF -DQUORVANE_FUZZ=OFF -DQUORVANE_SANITIZE= >"$build/build.log" 2>&1 ||
+    { cat "$build/build.log" >&2; exit 1; }
+fi
 
-cd "$root/build-deb"
+cd "$build"
 rm -f quorvane_*.deb
 cpack -G DEB >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
 deb=$(ls quorvane_*_amd64.deb)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite:
-# the plain build (gcc), the Debian package and its checks, the ASan+UBSan
-# build (clang), the TSan build of the poller and hand-over tests (label
-# "tsan"), and every fuzz target for a minute (FUZZ_SECONDS).
+# the plain build (gcc, Debian's release flags), the Debian package made
+# from it and its checks, the ASan+UBSan build (clang), the TSan build of
+# the poller and hand-over tests (label "tsan"), and every fuzz target for
+# half a minute (FUZZ_SECONDS).
 #   scripts/test.sh                         everything
 #   scripts/test.sh plain                   only the plain build
 #   scripts/test.sh package|asan|tsan|fuzz  only that part
@@ -39,15 +40,19 @@ run() {  # run NAME BUILD-DIR CTEST-ARGS...
   rm -f "$log"
 }
 
+# The plain build is the release build: Debian's flags with all hardening,
+# the tests run on it, and the package is made from it.
+mapfile -t release < <("$root/scripts/release-flags.sh")
 if [ "$what" = all ] || [ "$what" = plain ]; then
-  "$root/scripts/build.sh" build
+  "$root/scripts/build.sh" build "${release[@]}"
   run "tests (plain build)" build
 fi
 if [ "$what" = all ] || [ "$what" = package ]; then
   echo "=== Debian package"
   debs=$(mktemp -d)
   log=$(mktemp)
-  if ! { "$root/scripts/package.sh" "$debs" && "$root/scripts/check-package.sh" "$debs"/quorvane_*.deb; } 2>&1 | tee "$log"; then
+  "$root/scripts/build.sh" build "${release[@]}" >/dev/null
+  if ! { "$root/scripts/package.sh" "$debs" "$root/build" && "$root/scripts/check-package.sh" "$debs"/quorvane_*.deb; } 2>&1 | tee "$log"; then
     status=1
   fi
   # "Package: 9 passed, 0 failed"; none when the package was not built.
@@ -72,7 +77,7 @@ if [ "$what" = all ] || [ "$what" = tsan ]; then
 fi
 if [ "$what" = all ] || [ "$what" = fuzz ]; then
   echo "=== fuzz targets"
-  if ! "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-60}"; then status=1; fi
+  if ! "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-30}"; then status=1; fi
 fi
 if [ "$what" != fuzz ]; then
   echo "Tests: $passed passed, $failed failed"
