@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTextCursor>
 
@@ -633,18 +632,16 @@ void TMainForm::Button1Click()
     LogLength = 0;
     PendingLog.clear();
     Form->CommsStatus->clear();
+    Form->CommsStatus->setFocus();
 }
 
-// The newest line stays in view after every change. Only a change the user
-// made ("Clear log") gives the log the keyboard focus: polls shown into it
-// leave the focus where it is, since taking it away from a button or check
-// box held down, by mouse or space bar, cancels that press.
+// The newest line stays in view after every change. Only the user's own
+// change ("Clear log") gives the log the keyboard focus: polls shown into
+// it leave the focus where it is, since taking it away from a button or
+// check box held down, by mouse or space bar, cancels that press.
 void TMainForm::CommsStatusChange()
 {
     QPlainTextEdit* log = Form->CommsStatus;
-    if (!ShowingPolls) {
-        log->setFocus();
-    }
     QTextCursor cursor = log->textCursor();
     cursor.movePosition(QTextCursor::End);
     log->setTextCursor(cursor);
@@ -741,7 +738,6 @@ void TMainForm::FlushPending()
     FillStatusLine(ReadStatus);
     FillStatusLine(WriteStatus);
     if (PendingLog.empty()) return;
-    const QScopedValueRollback<bool> showing(ShowingPolls, true);
     QTextCursor cursor(Form->CommsStatus->document());
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();

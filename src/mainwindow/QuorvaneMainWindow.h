@@ -166,8 +166,6 @@ private:
     int LogLength = 0;  // in the pane and pending
     // Log text waiting for the next refresh, with its colour.
     std::vector<std::pair<QString, QColor>> PendingLog;
-    // Set while pending polls go into the log.
-    bool ShowingPolls = false;
     QTimer* Refresh = nullptr;
     // Since the window was last drawn; and whether a drawing waits for the
     // next refresh.

@@ -349,16 +349,16 @@ void TForm1::ModbusWriteDataItemChanged(int row, int column)
     if (column != 1 || Filling) {
         return;
     }
+    // The first change since the last check asks for the check.
+    const bool checkAsked = !ChangedRows.empty();
     ChangedRows.insert(row);
-    if (!CheckQueued) {
-        CheckQueued = true;
+    if (!checkAsked) {
         QMetaObject::invokeMethod(this, &TForm1::CheckChangedCells, Qt::QueuedConnection);
     }
 }
 
 void TForm1::CheckChangedCells()
 {
-    CheckQueued = false;
     const std::set<int> rows = std::exchange(ChangedRows, {});
     for (int row : rows) {
         CheckValueCell(row);
@@ -397,9 +397,7 @@ void TForm1::ModbusWriteClick()
 {
     // A text still waiting for its check is checked now: a refused value
     // never reaches a request.
-    if (CheckQueued) {
-        CheckChangedCells();
-    }
+    CheckChangedCells();
     WriteEditorState state;
     state.FunctionIndex = FunctionIndex();
     state.FormatIndex = FormatIndex();

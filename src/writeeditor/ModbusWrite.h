@@ -78,8 +78,7 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     bool Filling = false;
-    // Value cells changed since their last check, and whether the check
-    // waits in the event loop.
+    // Value cells changed since their last check; the check waits in the
+    // event loop while there are any.
     std::set<int> ChangedRows;
-    bool CheckQueued = false;
 };
