@@ -13,7 +13,7 @@
 #include "mainwindow/DataViewGrid.h"
 #include "mainwindow/ProjectInfo.h"
 #include "platform/MessageBox.h"
-#include "platform/SerialDiagnosis.h"
+#include "platform/SerialPorts.h"
 #include "pollers/Pollers.h"
 #include "transactions/ResultCode.h"
 #include "ui_QuorvaneMainWindow.h"

@@ -1,15 +1,18 @@
 #pragma once
-// The serial device under the RTU link: a thin layer over the POSIX tty
-// calls, so that nothing above platform/ touches termios or file handles.
+// The serial device under the RTU link: a thin layer over the system's
+// serial calls (termios on Linux, the communications API on Windows), so
+// that nothing above platform/ touches a descriptor or a handle.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "platform/SerialDiagnosis.h"
 
-// Device path of a port name as the user types it: "COMn" (n from 1) names
-// the n-th built-in port /dev/ttyS(n-1); a text starting with "/" is a path
-// already; any other text names a device under /dev ("ttyUSB0").
+// Device path of a port name as the user types or picks it. Linux: "COMn"
+// (n from 1) names the n-th built-in port /dev/ttyS(n-1); a text starting
+// with "/" is a path already; any other text names a device under /dev
+// ("ttyUSB0"). Windows: "COMn", also with a description in front
+// ("USB-SERIAL CH340 (COM5)"), is the device \\.\COMn.
 std::string SerialDevicePath(const std::string& portName);
 
 struct SerialLineSettings {
@@ -37,7 +40,7 @@ public:
     // puts it in words); Step::None after an open that worked.
     const SerialOpenFailure& LastOpenFailure() const { return Failure; }
     void Close();
-    bool IsOpen() const { return Fd >= 0; }
+    bool IsOpen() const { return Handle != Closed; }
 
     // Bytes waiting in the input queue; 0 when closed or on error.
     std::size_t InputQueueCount() const;
@@ -55,13 +58,7 @@ public:
     bool WaitForInput(std::uint32_t timeoutMs) const;
 
 private:
-    int Fd = -1;
+    static constexpr std::intptr_t Closed = -1;
+    std::intptr_t Handle = Closed;  // file descriptor or system handle
     SerialOpenFailure Failure;
 };
-
-// Sets any line speed, the non-standard ones (14400, 128000, 256000)
-// included. Kept apart because it needs the kernel's own termios header,
-// which clashes with <termios.h>.
-bool SetSerialLineSpeed(int fd, std::uint32_t baudRateBps);
-// The output line speed a terminal is set to, in bits per second.
-bool GetSerialLineSpeed(int fd, std::uint32_t& baudRateBps);

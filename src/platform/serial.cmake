@@ -1,5 +1,17 @@
+# The serial device, the ports present, who holds a device and why a port
+# will not open: one source per system.
+if(WIN32)
+  set(system win)
+else()
+  set(system posix)
+  target_sources(quorvane_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/SerialSpeed_posix.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Files_posix.cpp
+  )
+endif()
 target_sources(quorvane_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/SerialDevice.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SerialSpeed.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SerialDiagnosis.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SerialDevice_${system}.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SerialPorts_${system}.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DeviceHolders_${system}.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SerialDiagnosis_${system}.cpp
 )

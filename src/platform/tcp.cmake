@@ -1,3 +1,7 @@
-target_sources(quorvane_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/TcpSocket.cpp
-)
+# Stream sockets: POSIX sockets or Winsock 2.
+if(WIN32)
+  target_sources(quorvane_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/TcpSocket_win.cpp)
+  target_link_libraries(quorvane_core PUBLIC ws2_32)
+else()
+  target_sources(quorvane_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/TcpSocket_posix.cpp)
+endif()

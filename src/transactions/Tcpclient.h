@@ -7,12 +7,13 @@
 #include <functional>
 #include <vector>
 
+#include "platform/TcpSocket.h"
 #include "transactions/ResultCode.h"
 #include "transactions/WriteRequest.h"
 
 class TCPClient {
 public:
-    int Socket = -1;  // -1: not connected
+    TcpSocket::Handle Socket = TcpSocket::Invalid;  // Invalid (-1): not connected
     std::uint8_t TxBuffer[1024] = {};
     std::uint8_t RxBuffer[1024] = {};
     // Exact copies of the last request sent and of the answer bytes read.

@@ -70,11 +70,11 @@ SerialDevice::~SerialDevice() { Close(); }
 
 bool SerialDevice::Open(const std::string&, const SerialLineSettings&)
 {
-    Fd = 0;
+    Handle = 0;
     return true;
 }
 
-void SerialDevice::Close() { Fd = -1; }
+void SerialDevice::Close() { Handle = Closed; }
 
 std::size_t SerialDevice::InputQueueCount() const
 {

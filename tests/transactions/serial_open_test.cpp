@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "platform/SerialDevice.h"
+#include "platform/SerialSpeed_posix.h"
 #include "support/ChildProcess.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/PtyPair.h"

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cerrno>
 
+#include "platform/SerialSpeed_posix.h"
 #include "platform/Ticks.h"
 
 std::string SerialDevicePath(const std::string& portName)
@@ -124,32 +125,37 @@ bool SerialDevice::Open(const std::string& path, const SerialLineSettings& setti
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     (void)tcflush(fd, TCIOFLUSH);
-    Fd = fd;
+    Handle = fd;
     return true;
 }
 
+namespace {
+int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+}  // namespace
+
 void SerialDevice::Close()
 {
-    if (Fd < 0) return;
+    if (Handle == Closed) return;
+    const int fd = Descriptor(Handle);
     // The exclusive flag outlives this file when someone else still holds
     // the terminal (the other side of a pseudo-terminal may): give it back.
-    (void)ioctl(Fd, TIOCNXCL);
-    ::close(Fd);
-    Fd = -1;
+    (void)ioctl(fd, TIOCNXCL);
+    ::close(fd);
+    Handle = Closed;
 }
 
 std::size_t SerialDevice::InputQueueCount() const
 {
     int count = 0;
-    if (Fd < 0 || ioctl(Fd, FIONREAD, &count) != 0 || count < 0) return 0;
+    if (Handle == Closed || ioctl(Descriptor(Handle), FIONREAD, &count) != 0 || count < 0) return 0;
     return static_cast<std::size_t>(count);
 }
 
 std::size_t SerialDevice::DiscardInput()
 {
-    if (Fd < 0) return 0;
+    if (Handle == Closed) return 0;
     std::size_t dropped = InputQueueCount();
-    (void)tcflush(Fd, TCIFLUSH);
+    (void)tcflush(Descriptor(Handle), TCIFLUSH);
     // Bytes still on their way from the driver into the queue escape the
     // flush; read away whatever is queued by now as well.
     std::uint8_t sink[256];
@@ -163,9 +169,9 @@ std::size_t SerialDevice::DiscardInput()
 
 bool SerialDevice::Write(const std::uint8_t* data, std::size_t length)
 {
-    if (Fd < 0) return false;
+    if (Handle == Closed) return false;
     while (length > 0) {
-        const ssize_t n = ::write(Fd, data, length);
+        const ssize_t n = ::write(Descriptor(Handle), data, length);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         data += n;
@@ -176,9 +182,9 @@ bool SerialDevice::Write(const std::uint8_t* data, std::size_t length)
 
 std::size_t SerialDevice::ReadQueued(std::uint8_t* out, std::size_t max)
 {
-    if (Fd < 0 || max == 0) return 0;
+    if (Handle == Closed || max == 0) return 0;
     for (;;) {
-        const ssize_t n = ::read(Fd, out, max);
+        const ssize_t n = ::read(Descriptor(Handle), out, max);
         if (n < 0 && errno == EINTR) continue;
         return n > 0 ? static_cast<std::size_t>(n) : 0;
     }
@@ -186,11 +192,11 @@ std::size_t SerialDevice::ReadQueued(std::uint8_t* out, std::size_t max)
 
 bool SerialDevice::WaitForInput(std::uint32_t timeoutMs) const
 {
-    if (Fd < 0) {
+    if (Handle == Closed) {
         SleepMs(timeoutMs);
         return false;
     }
-    pollfd p{Fd, POLLIN, 0};
+    pollfd p{Descriptor(Handle), POLLIN, 0};
     const int ready = poll(&p, 1, static_cast<int>(std::min<std::uint32_t>(timeoutMs, INT_MAX)));
     // A line that is gone (a USB adapter pulled out, a pseudo-terminal
     // whose other side closed) is hung up: from then on poll reports it

@@ -12,8 +12,11 @@
 #include "platform/Ticks.h"
 
 namespace TcpSocket {
+namespace {
+int Descriptor(Handle handle) { return static_cast<int>(handle); }
+}  // namespace
 
-ConnectResult Connect(const char* host, const char* port, int& socket)
+ConnectResult Connect(const char* host, const char* port, Handle& socket)
 {
     socket = Invalid;
     addrinfo hints{};
@@ -46,16 +49,18 @@ ConnectResult Connect(const char* host, const char* port, int& socket)
     return result;
 }
 
-bool SetReceiveTimeout(int socket, std::uint32_t ms)
+bool SetReceiveTimeout(Handle handle, std::uint32_t ms)
 {
+    const int socket = Descriptor(handle);
     timeval tv{};
     tv.tv_sec = static_cast<time_t>(ms / 1000);
     tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
     return setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
 }
 
-Io SendAll(int socket, const std::uint8_t* bytes, std::size_t length)
+Io SendAll(Handle handle, const std::uint8_t* bytes, std::size_t length)
 {
+    const int socket = Descriptor(handle);
     std::size_t done = 0;
     while (done < length) {
         const ssize_t n = ::send(socket, bytes + done, length - done, MSG_NOSIGNAL);
@@ -69,8 +74,9 @@ Io SendAll(int socket, const std::uint8_t* bytes, std::size_t length)
     return Io::Done;
 }
 
-Io WaitReadable(int socket, std::uint32_t ms)
+Io WaitReadable(Handle handle, std::uint32_t ms)
 {
+    const int socket = Descriptor(handle);
     pollfd p{socket, POLLIN, 0};
     for (;;) {
         const int rc = ::poll(&p, 1, static_cast<int>(ms > 0x7FFFFFFFu ? 0x7FFFFFFFu : ms));
@@ -80,8 +86,9 @@ Io WaitReadable(int socket, std::uint32_t ms)
     }
 }
 
-Io ReceiveSome(int socket, std::uint8_t* into, std::size_t max, std::size_t& got)
+Io ReceiveSome(Handle handle, std::uint8_t* into, std::size_t max, std::size_t& got)
 {
+    const int socket = Descriptor(handle);
     got = 0;
     for (;;) {
         const ssize_t n = ::recv(socket, into, max, 0);
@@ -95,8 +102,9 @@ Io ReceiveSome(int socket, std::uint8_t* into, std::size_t max, std::size_t& got
     }
 }
 
-std::size_t DiscardPending(int socket, std::size_t maxBytes, std::uint32_t maxMs)
+std::size_t DiscardPending(Handle handle, std::size_t maxBytes, std::uint32_t maxMs)
 {
+    const int socket = Descriptor(handle);
     std::uint8_t sink[4096];
     std::size_t total = 0;
     const std::uint32_t started = TickCountMs();
@@ -114,9 +122,9 @@ std::size_t DiscardPending(int socket, std::size_t maxBytes, std::uint32_t maxMs
     return total;
 }
 
-void Close(int socket)
+void Close(Handle handle)
 {
-    if (socket != Invalid) ::close(socket);
+    if (handle != Invalid) ::close(Descriptor(handle));
 }
 
 int LastError() { return errno; }

@@ -4,7 +4,7 @@
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
-#include "platform/SerialDevice.h"
+#include "platform/SerialSpeed_posix.h"
 
 bool SetSerialLineSpeed(int fd, std::uint32_t baudRateBps)
 {

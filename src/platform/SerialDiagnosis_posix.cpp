@@ -1,124 +1,27 @@
 #include "platform/SerialDiagnosis.h"
 
-#include <dirent.h>
-#include <fnmatch.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <functional>
-#include <sstream>
+#include <vector>
+
+#include "platform/DeviceHolders.h"
+#include "platform/Files_posix.h"
+#include "platform/SerialPorts.h"
 
 namespace {
 
+using PosixFiles::DirectoryEntries;
+using PosixFiles::FirstLine;
+using PosixFiles::IsNumber;
+
 const char* const Indent = "    ";
-
-// The entries of a directory whose names match the pattern, sorted.
-std::vector<std::string> DirectoryEntries(const std::string& dir, const char* pattern)
-{
-    std::vector<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return names;
-    while (const dirent* entry = readdir(d)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        if (fnmatch(pattern, entry->d_name, 0) == 0) names.emplace_back(entry->d_name);
-    }
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string FirstLine(const std::string& file)
-{
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
-bool IsNumber(const char* text)
-{
-    if (*text == '\0') return false;
-    for (; *text != '\0'; ++text) {
-        if (*text < '0' || *text > '9') return false;
-    }
-    return true;
-}
-
-// Calls back with the id of every process in /proc.
-void ForEachProcess(const std::function<void(pid_t)>& visit)
-{
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr) return;
-    while (const dirent* entry = readdir(proc)) {
-        if (IsNumber(entry->d_name)) visit(static_cast<pid_t>(std::atol(entry->d_name)));
-    }
-    closedir(proc);
-}
-
-std::string ProcessName(pid_t pid)
-{
-    return FirstLine("/proc/" + std::to_string(pid) + "/comm");
-}
-
-bool SameFile(const struct stat& a, const struct stat& b)
-{
-    // Every name of a device (a link under /dev/serial/by-id/, a second
-    // device node) leads to the same device number.
-    if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) return a.st_rdev == b.st_rdev;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Holders of advisory locks on the file, from the kernel's list:
-//   "1: FLOCK  ADVISORY  WRITE 1234 00:05:823 0 EOF"
-// (device numbers in hexadecimal, the inode in decimal; waiting lockers
-// are listed with "->" and hold nothing yet).
-std::vector<pid_t> LockHolders(const struct stat& target)
-{
-    std::vector<pid_t> pids;
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    while (std::getline(locks, line)) {
-        std::istringstream fields(line);
-        std::string id, type, kind, mode, pid, file;
-        if (!(fields >> id >> type) || type == "->") continue;
-        if (!(fields >> kind >> mode >> pid >> file)) continue;
-        unsigned int fileMajor = 0, fileMinor = 0;
-        unsigned long long inode = 0;
-        if (std::sscanf(file.c_str(), "%x:%x:%llu", &fileMajor, &fileMinor, &inode) != 3) continue;
-        const long holder = std::atol(pid.c_str());
-        if (holder > 0 && fileMajor == major(target.st_dev) && fileMinor == minor(target.st_dev) &&
-            inode == target.st_ino) {
-            pids.push_back(static_cast<pid_t>(holder));
-        }
-    }
-    return pids;
-}
-
-// Processes whose open files include the device; the files of other
-// users' processes stay hidden from an ordinary user.
-std::vector<pid_t> OpenFileHolders(const struct stat& target)
-{
-    std::vector<pid_t> pids;
-    ForEachProcess([&](pid_t pid) {
-        const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-        for (const std::string& fd : DirectoryEntries(fds, "*")) {
-            struct stat open {};
-            if (stat((fds + "/" + fd).c_str(), &open) == 0 && SameFile(target, open)) {
-                pids.push_back(pid);
-                return;
-            }
-        }
-    });
-    return pids;
-}
 
 // "COM3 (/dev/ttyS2)" for a built-in port, else the path.
 std::string PortLabel(const std::string& path)
@@ -311,23 +214,25 @@ std::string HolderText(const DeviceHolder& holder)
 
 std::string InUse(const std::string& path)
 {
-    const std::vector<DeviceHolder> holders = DeviceHolders(path);
+    const DeviceHolderSearch search = FindDeviceHolders(path);
+    const std::vector<DeviceHolder>& holders = search.Holders;
     std::string text = PortLabel(path) + " is in use by another program";
     std::string advice;
     if (holders.empty()) {
-        text += ", which could not be named: it may run as another user.\n";
+        text += search.Complete ? ", which could not be named: it may run as another user.\n"
+                                : ", which could not be determined in time.\n";
         // The usual suspects run as root, out of an ordinary user's sight:
         // name them when they run at all.
         std::vector<std::string> named;
-        ForEachProcess([&](pid_t pid) {
-            const std::string name = ProcessName(pid);
-            if (name == "quorvane" || std::find(named.begin(), named.end(), name) != named.end()) return;
+        for (const DeviceHolder& process : RunningProcesses()) {
+            const std::string& name = process.Name;
+            if (name == "quorvane" || std::find(named.begin(), named.end(), name) != named.end()) continue;
             const std::string known = HolderAdvice(name);
-            if (known.empty()) return;
+            if (known.empty()) continue;
             named.push_back(name);
-            advice += name + " is running (process " + std::to_string(pid) + ") and may be the one. " +
+            advice += name + " is running (process " + std::to_string(process.Pid) + ") and may be the one. " +
                       known + "\n";
-        });
+        }
     } else {
         text += ": ";
         for (std::size_t i = 0; i < holders.size(); ++i) {
@@ -373,37 +278,6 @@ std::string Reason(const std::string& path, const SerialOpenFailure& failure)
 }
 
 }  // namespace
-
-std::vector<std::string> SerialDevicesPresent()
-{
-    std::vector<std::string> paths;
-    for (const char* pattern : {"ttyUSB*", "ttyACM*"}) {
-        for (const std::string& name : DirectoryEntries("/dev", pattern)) {
-            struct stat device {};
-            if (stat(("/dev/" + name).c_str(), &device) == 0 && S_ISCHR(device.st_mode)) {
-                paths.push_back("/dev/" + name);
-            }
-        }
-    }
-    for (const std::string& name : DirectoryEntries("/dev/serial/by-id", "*")) {
-        paths.push_back("/dev/serial/by-id/" + name);
-    }
-    return paths;
-}
-
-std::vector<DeviceHolder> DeviceHolders(const std::string& path)
-{
-    struct stat target {};
-    if (stat(path.c_str(), &target) != 0) return {};
-    std::vector<pid_t> pids = LockHolders(target);
-    const std::vector<pid_t> open = OpenFileHolders(target);
-    pids.insert(pids.end(), open.begin(), open.end());
-    std::sort(pids.begin(), pids.end());
-    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
-    std::vector<DeviceHolder> holders;
-    for (pid_t pid : pids) holders.push_back({pid, ProcessName(pid)});
-    return holders;
-}
 
 std::string DescribeSerialOpenFailure(const std::string& path, const SerialOpenFailure& failure)
 {
