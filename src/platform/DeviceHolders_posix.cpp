@@ -93,12 +93,12 @@ DeviceHolderSearch FindDeviceHolders(const std::string& path, const std::string&
     // Processes whose open files include the device; the files of other
     // users' processes stay hidden from an ordinary user.
     for (long pid : ProcessIds(procRoot)) {
-        if (TickCountMs() - started > limitMs) {
-            search.Complete = false;
-            break;
-        }
         const std::string fds = procRoot + "/" + std::to_string(pid) + "/fd";
         for (const std::string& fd : PosixFiles::DirectoryEntries(fds, "*")) {
+            if (TickCountMs() - started > limitMs) {
+                search.Complete = false;
+                break;
+            }
             const std::string opened = LinkTarget(fds + "/" + fd);
             struct stat device {};
             if (IsDeviceName(opened) && stat(opened.c_str(), &device) == 0 && SameFile(target, device)) {
@@ -106,6 +106,7 @@ DeviceHolderSearch FindDeviceHolders(const std::string& path, const std::string&
                 break;
             }
         }
+        if (!search.Complete) break;
     }
     std::sort(pids.begin(), pids.end());
     pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
