@@ -61,4 +61,8 @@ private:
     static constexpr std::intptr_t Closed = -1;
     std::intptr_t Handle = Closed;  // file descriptor or system handle
     SerialOpenFailure Failure;
+    // Where a system can only wait for input by reading it (Windows), the
+    // byte a wait has taken, handed out first by the next ReadQueued.
+    mutable std::uint8_t LookAhead = 0;
+    mutable bool HasLookAhead = false;
 };

@@ -142,6 +142,7 @@ void SerialDevice::Close()
     (void)ioctl(fd, TIOCNXCL);
     ::close(fd);
     Handle = Closed;
+    HasLookAhead = false;  // poll waits without reading: nothing is ever read ahead here
 }
 
 std::size_t SerialDevice::InputQueueCount() const

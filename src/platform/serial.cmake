@@ -2,6 +2,8 @@
 # will not open: one source per system.
 if(WIN32)
   set(system win)
+  target_sources(quorvane_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/WideText_win.cpp)
+  target_link_libraries(quorvane_core PUBLIC setupapi)
 else()
   set(system posix)
   target_sources(quorvane_core PRIVATE

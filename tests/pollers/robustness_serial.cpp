@@ -3,7 +3,6 @@
 // out). Nothing crashes or spins, every fault is shown, the poller
 // recovers while the line lives, and Disconnect and the program's end stop
 // it in time.
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +13,7 @@
 
 #include "pollers/poller_rig.h"
 #include "support/PtyPair.h"
+#include "support/TestSockets.h"
 #include "support/TestSlave.h"
 #include "transactions/Crc.h"
 
@@ -185,13 +185,7 @@ public:
     void Unplug() { Process.Stop(); }
 };
 
-double CpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+double CpuSeconds() { return TestSockets::ProcessCpuSeconds(); }
 
 class UnpluggedTest : public PollerRig {
 protected:

@@ -1,8 +1,13 @@
 #pragma once
 // Child processes and scratch folders for tests: peers that a test starts
 // (socat, the timing relay, the test slaves) and stops by process id.
-#include <sys/types.h>
-
+//
+// The peers are Linux programs. A test built for Windows runs under Wine
+// and has them started on the Linux side by peer_host, a small server on
+// 127.0.0.1 whose port the environment variable QUORVANE_PEER_HOST gives;
+// its scratch folders lie under /tmp, where both sides find them by the
+// same name.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,12 +27,14 @@ public:
     // SIGTERM, then SIGKILL if it lingers; waits for it. True when it ended
     // by itself with status 0.
     bool Stop();
-    pid_t Pid() const { return Child; }
+    long Pid() const { return Child; }
     const std::string& Error() const { return Problem; }
 
 private:
-    pid_t Child = -1;
-    int OutputFd = -1;
+    long Child = -1;
+    // The file the output goes to, or (Windows) the connection to the
+    // peer host that runs the child.
+    std::intptr_t Channel = -1;
     std::string Problem;
 };
 

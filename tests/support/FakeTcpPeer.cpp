@@ -1,45 +1,26 @@
 #include "support/FakeTcpPeer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 
+#include "support/TestSockets.h"
+
 namespace {
-int ListenOnLoopback(std::uint16_t& port, bool listening)
+// How often a waiting peer looks whether it is being destroyed.
+constexpr int WakeMs = 10;
+
+TestSockets::Socket ListenOnLoopback(std::uint16_t& port, bool listening)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd == -1) throw std::runtime_error("FakeTcpPeer: socket failed");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == -1 ||
-        (listening && listen(fd, 4) == -1) ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == -1) {
-        close(fd);
-        throw std::runtime_error("FakeTcpPeer: cannot listen on 127.0.0.1");
-    }
-    port = ntohs(address.sin_port);
-    return fd;
+    const TestSockets::Socket s = TestSockets::BindLoopback(port, listening);
+    if (s == TestSockets::None) throw std::runtime_error("FakeTcpPeer: cannot listen on 127.0.0.1");
+    return s;
 }
 }  // namespace
 
 FakeTcpPeer::FakeTcpPeer(std::vector<Step> script) : Script(std::move(script))
 {
     Listener = ListenOnLoopback(ListenPort, true);
-    int wake[2];
-    if (pipe(wake) == -1) throw std::runtime_error("FakeTcpPeer: pipe failed");
-    WakeRead = wake[0];
-    WakeWrite = wake[1];
     Worker = std::thread([this] { Run(); });
 }
 
@@ -50,12 +31,8 @@ FakeTcpPeer::~FakeTcpPeer()
         Stopping = true;
     }
     Changed.notify_all();
-    const char wake = 'x';
-    (void)!write(WakeWrite, &wake, 1);
     Worker.join();
-    close(Listener);
-    close(WakeRead);
-    close(WakeWrite);
+    TestSockets::Close(Listener);
 }
 
 std::uint16_t FakeTcpPeer::UnusedPort()
@@ -64,7 +41,7 @@ std::uint16_t FakeTcpPeer::UnusedPort()
     // it) only while the socket is open; closing it right away leaves a
     // port that refuses connections.
     std::uint16_t port = 0;
-    close(ListenOnLoopback(port, false));
+    TestSockets::Close(ListenOnLoopback(port, false));
     return port;
 }
 
@@ -90,24 +67,24 @@ std::vector<std::vector<std::uint8_t>> FakeTcpPeer::Requests() const
     return Received;
 }
 
-// Waits for fd to become readable; false when the peer is being destroyed.
-bool FakeTcpPeer::WaitReadable(int fd)
+// Waits for the socket to become readable; false when the peer is being
+// destroyed.
+bool FakeTcpPeer::WaitReadable(TestSockets::Socket s)
 {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {WakeRead, POLLIN, 0}};
-    for (;;) {
-        const int rc = poll(fds, 2, -1);
-        if (rc == -1 && errno == EINTR) continue;
-        if (rc == -1 || (fds[1].revents & POLLIN)) return false;
-        return true;
+    while (!TestSockets::WaitReadable(s, WakeMs)) {
+        std::lock_guard<std::mutex> guard(Lock);
+        if (Stopping) return false;
     }
+    std::lock_guard<std::mutex> guard(Lock);
+    return !Stopping;
 }
 
-bool FakeTcpPeer::ReadExactly(int fd, std::uint8_t* into, std::size_t count)
+bool FakeTcpPeer::ReadExactly(TestSockets::Socket s, std::uint8_t* into, std::size_t count)
 {
     std::size_t done = 0;
     while (done < count) {
-        if (!WaitReadable(fd)) return false;
-        const ssize_t n = recv(fd, into + done, count - done, 0);
+        if (!WaitReadable(s)) return false;
+        const long n = TestSockets::Receive(s, into + done, count - done);
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
@@ -117,10 +94,8 @@ bool FakeTcpPeer::ReadExactly(int fd, std::uint8_t* into, std::size_t count)
 void FakeTcpPeer::Run()
 {
     if (!WaitReadable(Listener)) return;
-    int connection = accept(Listener, nullptr, nullptr);
-    if (connection == -1) return;
-    const int one = 1;
-    setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    TestSockets::Socket connection = TestSockets::Accept(Listener);
+    if (connection == TestSockets::None) return;
 
     for (const Step& step : Script) {
         bool ok = true;
@@ -147,7 +122,7 @@ void FakeTcpPeer::Run()
                 std::lock_guard<std::mutex> guard(Lock);
                 if (!Received.empty()) std::copy_n(Received.back().begin(), 2, bytes.begin());
             }
-            ok = send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+            ok = TestSockets::Send(connection, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
             break;
         }
         case Step::Kind::Pause: {
@@ -157,8 +132,8 @@ void FakeTcpPeer::Run()
             break;
         }
         case Step::Kind::Close:
-            close(connection);
-            connection = -1;
+            TestSockets::Close(connection);
+            connection = TestSockets::None;
             break;
         case Step::Kind::WaitForRelease: {
             std::unique_lock<std::mutex> guard(Lock);
@@ -174,14 +149,14 @@ void FakeTcpPeer::Run()
             ++StepsDone;
         }
         Changed.notify_all();
-        if (connection == -1) break;
+        if (connection == TestSockets::None) break;
     }
 
-    if (connection != -1) {
+    if (connection != TestSockets::None) {
         // Stay connected and silent until the test is done with us.
         std::unique_lock<std::mutex> guard(Lock);
         Changed.wait(guard, [&] { return Stopping; });
         guard.unlock();
-        close(connection);
+        TestSockets::Close(connection);
     }
 }

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/TestSockets.h"
+
 class FakeTcpPeer {
 public:
     struct Step {
@@ -58,12 +60,11 @@ public:
 
 private:
     void Run();
-    bool ReadExactly(int fd, std::uint8_t* into, std::size_t count);
-    bool WaitReadable(int fd);
+    bool ReadExactly(TestSockets::Socket s, std::uint8_t* into, std::size_t count);
+    bool WaitReadable(TestSockets::Socket s);
 
     std::vector<Step> Script;
-    int Listener = -1;
-    int WakeRead = -1, WakeWrite = -1;
+    TestSockets::Socket Listener = TestSockets::None;
     std::uint16_t ListenPort = 0;
     std::thread Worker;
 

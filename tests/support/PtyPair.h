@@ -15,24 +15,50 @@
 // PtyPair and TimingRelay run a child process that is stopped by its
 // process id when the object goes out of scope.
 #include <cstdint>
-
-#include "support/ChildProcess.h"
 #include <string>
 #include <vector>
+
+#include "support/ChildProcess.h"
+
+// The name under which the code under test opens one end of a test line:
+// the end's path on Linux; under Wine, a COM port (COM10 and up) that the
+// Wine prefix's dosdevices folder links to that path for as long as this
+// object lives.
+class SerialEndName {
+public:
+    SerialEndName() = default;
+    ~SerialEndName();
+    SerialEndName(const SerialEndName&) = delete;
+    SerialEndName& operator=(const SerialEndName&) = delete;
+    bool Map(const std::string& path);
+    const std::string& Name() const { return Mapped; }
+    const std::string& Error() const { return Problem; }
+
+private:
+    std::string Mapped;
+    std::string Link;  // the dosdevices entry made for it (Wine)
+    std::string Problem;
+};
 
 // Two link names whose devices a child process joins; master on EndA,
 // slave on EndB.
 class PtyLine {
 public:
     bool Ready() const { return IsReady; }
-    const std::string& Error() const { return Process.Error(); }
-    std::string EndA() const { return Links.Path("a"); }
+    const std::string& Error() const { return Problem.empty() ? Process.Error() : Problem; }
+    // The name the master opens.
+    std::string EndA() const { return MasterEnd.Name(); }
+    // The path of the slave's end (for the Linux test slaves).
     std::string EndB() const { return Links.Path("b"); }
 
 protected:
     PtyLine() = default;
+    // Called by the constructors once the child says it is ready.
+    void Started(bool ready);
     TempDir Links;
     ChildProcess Process;
+    SerialEndName MasterEnd;
+    std::string Problem;
     bool IsReady = false;
 };
 
@@ -55,7 +81,9 @@ public:
     explicit TimingRelay(const Options& options);
 };
 
-// One pty; the test holds the controlling side and plays the peer.
+// One pty; the test holds the controlling side and plays the peer. Under
+// Wine the pty is one end of a socat line whose other end is a TCP
+// connection the test holds.
 class PtyPeer {
 public:
     PtyPeer();
@@ -63,20 +91,25 @@ public:
     PtyPeer(const PtyPeer&) = delete;
     PtyPeer& operator=(const PtyPeer&) = delete;
     bool Ready() const { return Master >= 0; }
+    // The name the code under test opens.
     const std::string& Path() const { return SlavePath; }
 
     // Reads until count bytes are in or no byte came for quietMs.
     std::vector<std::uint8_t> Read(std::size_t count, int quietMs);
     void Write(const std::vector<std::uint8_t>& bytes);
     // Waits until bytes written by the peer are queued at the port's side
-    // (without taking them); false after limitMs.
+    // (without taking them); false after limitMs. Linux only.
     bool WaitDelivered(int limitMs) const;
     // The port's side of the pty, held here: its terminal settings are the
-    // ones the port set.
-    int TerminalFd() const { return Slave; }
+    // ones the port set. Linux only.
+    int TerminalFd() const { return static_cast<int>(Slave); }
 
 private:
-    int Master = -1;
-    int Slave = -1;  // held so that the pty lives while the port is closed
+    std::intptr_t Master = -1;  // the pty's controlling side, or the connection to socat
+    std::intptr_t Slave = -1;   // held so that the pty lives while the port is closed
     std::string SlavePath;
+    // Under Wine: the socat line, its scratch folder and the port's name.
+    TempDir Links;
+    ChildProcess Process;
+    SerialEndName PortName;
 };

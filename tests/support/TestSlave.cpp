@@ -1,8 +1,5 @@
 #include "support/TestSlave.h"
 
-#include <modbus/modbus.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
 
 #ifndef QUORVANE_TEST_SLAVE
 #error "QUORVANE_TEST_SLAVE must name the modbus_test_slave binary"
@@ -25,14 +23,12 @@ TestSlave::TestSlave() : TestSlave(Options{}) {}
 
 TestSlave::TestSlave(const Options& options) : SlaveId(options.Slave)
 {
-    char pathTemplate[] = "/tmp/quorvane-slave-writes-XXXXXX";
-    const int recordFd = mkstemp(pathTemplate);
-    if (recordFd == -1) {
-        Problem = "cannot make the record file: " + std::string(std::strerror(errno));
+    RecordPath = Files.Path("writes");
+    std::ofstream(RecordPath).flush();
+    if (!std::ifstream(RecordPath)) {
+        Problem = "cannot make the record file " + RecordPath;
         return;
     }
-    close(recordFd);
-    RecordPath = pathTemplate;
 
     std::vector<std::string> args = {QUORVANE_TEST_SLAVE};
     auto add = [&](const std::string& option, const std::string& value) {
@@ -74,11 +70,7 @@ TestSlave::TestSlave(const Options& options) : SlaveId(options.Slave)
     IsReady = true;
 }
 
-TestSlave::~TestSlave()
-{
-    Stop();
-    if (!RecordPath.empty()) unlink(RecordPath.c_str());
-}
+TestSlave::~TestSlave() { Stop(); }
 
 bool TestSlave::Stop()
 {
@@ -109,51 +101,36 @@ std::vector<TestSlave::RecordedWrite> TestSlave::Writes() const
     return writes;
 }
 
-template <typename Read>
-bool TestSlave::ReadMap(Read read)
+template <typename Value>
+bool TestSlave::ReadMap(SlaveMapKind kind, int address, int count, std::vector<Value>& values)
 {
+    values.assign(static_cast<std::size_t>(count), 0);
     if (!IsReady) return false;
-    modbus_t* ctx = modbus_new_tcp("127.0.0.1", TcpPort);
-    if (ctx == nullptr) {
-        Problem = "modbus_new_tcp failed";
+    std::vector<std::uint16_t> read;
+    if (!ReadSlaveMap(TcpPort, SlaveId, kind, address, count, read, Problem)) {
+        Problem = "reading the slave's map: " + Problem;
         return false;
     }
-    modbus_set_slave(ctx, SlaveId);
-    modbus_set_response_timeout(ctx, 5, 0);
-    bool ok = modbus_connect(ctx) == 0 && read(ctx);
-    if (!ok) Problem = std::string("reading the slave's map: ") + modbus_strerror(errno);
-    modbus_close(ctx);
-    modbus_free(ctx);
-    return ok;
+    std::copy(read.begin(), read.end(), values.begin());
+    return true;
 }
 
 bool TestSlave::ReadHolding(int address, int count, std::vector<std::uint16_t>& values)
 {
-    values.assign(static_cast<std::size_t>(count), 0);
-    return ReadMap([&](modbus_t* ctx) {
-        return modbus_read_registers(ctx, address, count, values.data()) == count;
-    });
+    return ReadMap(SlaveMapKind::Holding, address, count, values);
 }
 
 bool TestSlave::ReadInputRegisters(int address, int count, std::vector<std::uint16_t>& values)
 {
-    values.assign(static_cast<std::size_t>(count), 0);
-    return ReadMap([&](modbus_t* ctx) {
-        return modbus_read_input_registers(ctx, address, count, values.data()) == count;
-    });
+    return ReadMap(SlaveMapKind::InputRegisters, address, count, values);
 }
 
 bool TestSlave::ReadCoils(int address, int count, std::vector<std::uint8_t>& values)
 {
-    values.assign(static_cast<std::size_t>(count), 0);
-    return ReadMap(
-        [&](modbus_t* ctx) { return modbus_read_bits(ctx, address, count, values.data()) == count; });
+    return ReadMap(SlaveMapKind::Coils, address, count, values);
 }
 
 bool TestSlave::ReadDiscreteInputs(int address, int count, std::vector<std::uint8_t>& values)
 {
-    values.assign(static_cast<std::size_t>(count), 0);
-    return ReadMap([&](modbus_t* ctx) {
-        return modbus_read_input_bits(ctx, address, count, values.data()) == count;
-    });
+    return ReadMap(SlaveMapKind::DiscreteInputs, address, count, values);
 }

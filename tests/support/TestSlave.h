@@ -23,13 +23,12 @@
 // a libmodbus TCP client (in RTU mode through the side TCP port); those
 // reads are requests like any other, so they count for DropFirst/DropEvery
 // and wait AnswerDelayMs.
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/SlaveMapReader.h"
 
 class TestSlave {
 public:
@@ -68,7 +67,7 @@ public:
     // The TCP port on 127.0.0.1 (in RTU mode: the side port on the same map).
     std::uint16_t Port() const { return TcpPort; }
     std::string PortText() const { return std::to_string(TcpPort); }
-    pid_t Pid() const { return Process.Pid(); }
+    long Pid() const { return Process.Pid(); }
 
     // Every write request received so far, oldest first.
     std::vector<RecordedWrite> Writes() const;
@@ -86,12 +85,13 @@ public:
     bool Stop();
 
 private:
-    template <typename Read>
-    bool ReadMap(Read read);
+    template <typename Value>
+    bool ReadMap(SlaveMapKind kind, int address, int count, std::vector<Value>& values);
 
     bool IsReady = false;
     std::string Problem;
     std::uint16_t TcpPort = 0;
+    TempDir Files;
     ChildProcess Process;
     int SlaveId = 1;
     std::string RecordPath;

@@ -1,13 +1,11 @@
 # Serial lines for tests: socat pty pairs, a pty the test plays the peer on,
 # and the timing relay (a line with real character timing).
-add_executable(timing_relay ${CMAKE_CURRENT_LIST_DIR}/timing_relay.cpp)
-target_link_libraries(timing_relay PRIVATE util)
-set_target_properties(timing_relay PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
-
+if(NOT WIN32)
+  quorvane_add_peer(timing_relay SOURCES ${CMAKE_CURRENT_LIST_DIR}/timing_relay.cpp LIBS util)
+  target_link_libraries(quorvane_testsupport PUBLIC util)
+endif()
 target_sources(quorvane_testsupport PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PtyPair.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PtyPeer_${system}.cpp
 )
-target_link_libraries(quorvane_testsupport PUBLIC util)
-target_compile_definitions(quorvane_testsupport PRIVATE
-  QUORVANE_TIMING_RELAY="$<TARGET_FILE:timing_relay>")
-add_dependencies(quorvane_testsupport timing_relay)
+target_compile_definitions(quorvane_testsupport PRIVATE QUORVANE_TIMING_RELAY="${timing_relay_path}")

@@ -3,15 +3,15 @@
 // pieces, garbage, truncated, overlong and late answers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "platform/TcpSocket.h"
 #include "support/FakeTcpPeer.h"
+#include "support/TestSockets.h"
 #include "support/MessageBoxRecorder.h"
 #include "transactions/Tcpclient.h"
 #include "transactions/tcp_helpers.h"
@@ -310,19 +310,19 @@ TEST(TcpLink, ALateAnswerIsNotTakenForTheNextOne)
 // link there for ever.
 TEST(TcpSocketDiscard, ReadsAwayNoMoreThanItsLimit)
 {
-    int ends[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-    const int big = 1 << 20;
-    setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
-    const Bytes garbage(100000, 0xEE);
-    const ssize_t queued = send(ends[1], garbage.data(), garbage.size(), MSG_DONTWAIT);
-    ASSERT_GT(queued, 4096 * 3);
+    TestSockets::Socket ours = TestSockets::None, theirs = TestSockets::None;
+    ASSERT_TRUE(TestSockets::ConnectedPair(ours, theirs));
+    // Little enough to sit in the socket buffers of either system at once.
+    const Bytes garbage(20000, 0xEE);
+    ASSERT_EQ(TestSockets::Send(theirs, garbage.data(), garbage.size()), 20000);
+    ASSERT_TRUE(TestSockets::WaitReadable(ours, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
-    EXPECT_EQ(TcpSocket::DiscardPending(ends[0], 4096, 1000), 4096u);
-    EXPECT_EQ(TcpSocket::DiscardPending(ends[0], 1 << 30, 1000), static_cast<std::size_t>(queued) - 4096);
-    EXPECT_EQ(TcpSocket::DiscardPending(ends[0], 1 << 30, 1000), 0u);
-    close(ends[0]);
-    close(ends[1]);
+    EXPECT_EQ(TcpSocket::DiscardPending(ours, 4096, 1000), 4096u);
+    EXPECT_EQ(TcpSocket::DiscardPending(ours, 1 << 30, 1000), garbage.size() - 4096);
+    EXPECT_EQ(TcpSocket::DiscardPending(ours, 1 << 30, 1000), 0u);
+    TestSockets::Close(ours);
+    TestSockets::Close(theirs);
 }
 
 struct ReceiveCase {

@@ -35,16 +35,16 @@ bool ChildProcess::Start(const std::vector<std::string>& args, const std::string
     // The child's output goes to a file, not a pipe: a pipe nobody drains
     // would block (or kill) a child that talks more than expected.
     char pathTemplate[] = "/tmp/quorvane-child-XXXXXX";
-    OutputFd = mkostemp(pathTemplate, O_CLOEXEC);
-    if (OutputFd == -1) {
+    Channel = mkostemp(pathTemplate, O_CLOEXEC);
+    if (Channel == -1) {
         Problem = "cannot make an output file: " + std::string(std::strerror(errno));
         return false;
     }
     unlink(pathTemplate);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, OutputFd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, OutputFd, STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, static_cast<int>(Channel), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, static_cast<int>(Channel), STDERR_FILENO);
     std::vector<std::string> copy = args;
     std::vector<char*> argv;
     for (auto& a : copy) argv.push_back(a.data());
@@ -62,7 +62,7 @@ bool ChildProcess::Start(const std::vector<std::string>& args, const std::string
     const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
     while (output.find(readyWord) == std::string::npos) {
         char chunk[512];
-        const ssize_t n = pread(OutputFd, chunk, sizeof chunk, static_cast<off_t>(output.size()));
+        const ssize_t n = pread(static_cast<int>(Channel), chunk, sizeof chunk, static_cast<off_t>(output.size()));
         if (n > 0) {
             output.append(chunk, static_cast<std::size_t>(n));
             continue;
@@ -85,18 +85,18 @@ bool ChildProcess::Start(const std::vector<std::string>& args, const std::string
 std::string ChildProcess::Output() const
 {
     std::string output;
-    if (OutputFd == -1) return output;
+    if (Channel == -1) return output;
     char chunk[512];
-    for (ssize_t n; (n = pread(OutputFd, chunk, sizeof chunk, static_cast<off_t>(output.size()))) > 0;)
+    for (ssize_t n; (n = pread(static_cast<int>(Channel), chunk, sizeof chunk, static_cast<off_t>(output.size()))) > 0;)
         output.append(chunk, static_cast<std::size_t>(n));
     return output;
 }
 
 bool ChildProcess::Stop()
 {
-    if (OutputFd != -1) {
-        close(OutputFd);
-        OutputFd = -1;
+    if (Channel != -1) {
+        close(static_cast<int>(Channel));
+        Channel = -1;
     }
     if (Child <= 0) return false;
     kill(Child, SIGTERM);

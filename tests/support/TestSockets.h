@@ -1,0 +1,28 @@
+#pragma once
+// The few socket calls the in-process fake peers need, on either system.
+#include <cstddef>
+#include <cstdint>
+
+namespace TestSockets {
+
+using Socket = std::intptr_t;
+inline constexpr Socket None = -1;
+
+// A socket bound to 127.0.0.1 on a port the system assigns (listening or
+// not); None when that fails.
+Socket BindLoopback(std::uint16_t& port, bool listening);
+// Two ends of one TCP connection on 127.0.0.1; false on failure.
+bool ConnectedPair(Socket& a, Socket& b);
+// The next connection, with Nagle off; None on failure.
+Socket Accept(Socket listener);
+// Whether the socket becomes readable (or closed) within ms.
+bool WaitReadable(Socket s, int ms);
+// One receive or send: the count, 0 when the peer closed, -1 on error.
+long Receive(Socket s, std::uint8_t* into, std::size_t max);
+long Send(Socket s, const std::uint8_t* bytes, std::size_t length);
+void Close(Socket s);
+
+// CPU time this process has used so far, in seconds.
+double ProcessCpuSeconds();
+
+}  // namespace TestSockets
