@@ -237,7 +237,7 @@ TEST_P(TcpTransactionIds, OnlyLateAnswersOfUnansweredRequestsAreDropped)
     ASSERT_TRUE(ConnectTo(client, slave.Port(), 500));
     for (std::size_t k = 0; k < c.Steps.size(); ++k) {
         const IdStep& step = c.Steps[k];
-        EXPECT_EQ(step.Run(client), step.Expected) << "step " << k;
+        EXPECT_EQ(int(step.Run(client)), int(step.Expected)) << "step " << k;
         if (step.Expected == Result::Success && !step.Registers.empty()) {
             EXPECT_EQ(AnswerRegisters(client, step.Registers.size()), step.Registers) << "step " << k;
         }
