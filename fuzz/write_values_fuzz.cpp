@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                r.FunctionCode == 16);
     const long long n = LenientInteger(state.LengthText);
     const bool withinEditorLimits = (r.FunctionCode == 5 || r.FunctionCode == 6)   ? n == 1
-                                    : r.FunctionCode == 15 ? n >= 1 && n <= 2040
-                                                           : n >= 1 && n <= 127;
+                                    : r.FunctionCode == 15 ? n >= 1 && n <= Pdu::MaxWriteCoils
+                                                           : n >= 1 && n <= Pdu::MaxWriteRegisters;
     if (!withinEditorLimits) return 0;
 
     // The frame the TCP write transactions build from it: six header bytes

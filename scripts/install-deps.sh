@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libmodbus-dev socat
   clang libclang-rt-14-dev
-  fonts-wine xvfb xauth
+  fonts-wine fonts-dejavu-core xvfb xauth
   dpkg-dev file lintian desktop-file-utils appstream
 )
 

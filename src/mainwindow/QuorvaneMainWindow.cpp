@@ -31,9 +31,11 @@ constexpr int NarrowestValueColumn = 30;
 
 // The highest start + length: the last register a Modbus address reaches.
 constexpr long long HighestAddress = 65535;
+constexpr int HighestPort = 65535;
 
 const char* const IntegerMessage = "Please insert correct integer value";
 const char* const SlaveRangeMessage = "Please insert correct Slave Address (1-247)";
+const char* const TcpPortMessage = "Please insert correct TCP Port Nr";
 // A no-break space groups the thousands.
 const char* const RangeSumMessage = "Start Address + Length > 65\u00A0535";
 
@@ -550,7 +552,7 @@ void TMainForm::ConnectClick()
         {Form->MbusLength, "Please insert correct Length"},
         {Form->Timeout, "Please insert correct Timeout"},
         {Form->Delay, "Please insert correct Delay"},
-        {Form->TCPPort, "Please insert correct TCP Port Nr"},
+        {Form->TCPPort, TcpPortMessage},
     };
     for (const auto& [field, message] : required) {
         if (field->text().isEmpty()) {
@@ -564,6 +566,13 @@ void TMainForm::ConnectClick()
     } else {
         if (!IsValidIpAddress(FieldText(Form->TCPAddress))) {
             ShowMessageBox("Please insert correct IP Address");
+            return;
+        }
+        // The port goes to the resolver as text, which would take 70000
+        // for 4464: a number outside 1..65535 is no port.
+        int port = 0;
+        if (!StrictInt32(FieldText(Form->TCPPort), port) || port < 1 || port > HighestPort) {
+            ShowMessageBox(TcpPortMessage);
             return;
         }
         StartTcpPoller(PollerContext{this, &CurrentWriteQueue(), &TcpDisplayState()});

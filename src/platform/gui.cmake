@@ -4,5 +4,6 @@ if(QUORVANE_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/QtMessageBox.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AnsiText.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ComboBoxLook.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BoldFace.cpp
   )
 endif()

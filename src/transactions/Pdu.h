@@ -25,6 +25,12 @@ std::size_t BuildWriteMultiple(std::uint8_t* out, std::uint8_t function, std::ui
                                std::uint16_t quantity, const std::uint8_t* data,
                                std::uint8_t byteCount);
 
+// The most one write may carry: 123 registers (246 data bytes) under
+// function 16, 1968 coils under 15. An RTU frame may be at most 256 bytes
+// long; more would make it longer, and a conforming slave refuses it.
+inline constexpr std::uint16_t MaxWriteRegisters = 123;
+inline constexpr std::uint16_t MaxWriteCoils = 1968;
+
 // Length of the answer PDU (function code onwards) of a good answer.
 inline std::size_t ReadAnswerLength(std::uint8_t byteCount) { return 2u + byteCount; }
 inline constexpr std::size_t WriteAnswerLength = 5;

@@ -171,7 +171,9 @@ bool SerialPort::ReceiveFrame(std::uint32_t& count, std::uint32_t maximum, std::
 // into, it would be read as the start of the next answer and spoil that one
 // too, and the ones after it. So the line is read away until it has been
 // quiet for QuietMs; a line that never goes quiet is given up on after a
-// full buffer's time, and the request goes out anyway.
+// full buffer's time, and the request goes out anyway. A full buffer takes
+// about 37 s at 300 baud: a stop asked for meanwhile (Disconnect, the
+// program closing) ends the wait at once.
 void SerialPort::WaitForQuietLine()
 {
     const std::uint32_t quietMs = QuietMs();
@@ -181,7 +183,7 @@ void SerialPort::WaitForQuietLine()
     for (;;) {
         const std::uint32_t now = TickCountMs();
         const std::uint32_t silentMs = now - lastByteAt;
-        if (silentMs >= quietMs || now - start >= limitMs) return;
+        if (silentMs >= quietMs || now - start >= limitMs || StopRequested) return;
         if (Device.WaitForInput(std::min(quietMs - silentMs, limitMs - (now - start))) &&
             Device.DiscardInput() > 0) {
             lastByteAt = TickCountMs();
@@ -290,7 +292,8 @@ ResultCode SerialPort::WriteMultipleCoils(std::uint8_t function, std::uint8_t sl
                                           std::uint8_t byteCount, std::uint16_t coilCount)
 {
     std::uint16_t address = 0;
-    if (function != 15 || slave == 0 || byteCount == 0 || !Pdu::WireAddress(start, address)) {
+    if (function != 15 || slave == 0 || byteCount == 0 || coilCount > Pdu::MaxWriteCoils ||
+        !Pdu::WireAddress(start, address)) {
         return Result::WrongParameters;
     }
     const std::size_t pdu = Pdu::BuildWriteMultiple(TxBuffer + AddressLength, function, address,
@@ -305,7 +308,7 @@ ResultCode SerialPort::WriteMultipleRegisters(std::uint8_t function, std::uint8_
                                               std::uint16_t quantity)
 {
     std::uint16_t address = 0;
-    if (function != 16 || slave == 0 || quantity == 0 || quantity > 127 ||
+    if (function != 16 || slave == 0 || quantity == 0 || quantity > Pdu::MaxWriteRegisters ||
         !Pdu::WireAddress(start, address)) {
         return Result::WrongParameters;
     }

@@ -26,10 +26,17 @@ constexpr std::size_t ExceptionFrameLength = HeaderLength + Pdu::ExceptionAnswer
 constexpr std::size_t WriteFrameLength = HeaderLength + Pdu::WriteAnswerLength;
 constexpr std::size_t ReadDataOffset = HeaderLength + 2;  // function, byte count
 constexpr std::uint16_t MaxRegisters = 127;
-constexpr std::uint16_t MaxCoils = 2040;
 // Late answers and leftovers read away before a request: far more than a
 // slave that merely answered late leaves behind.
 constexpr std::size_t DiscardLimitBytes = 64 * 1024;
+// Timed-out requests whose late answers are still recognised: an answer
+// later than this many time-outs is judged like any other frame.
+constexpr std::size_t UnansweredLimit = 16;
+
+std::uint16_t TransactionId(const std::uint8_t* frame)
+{
+    return static_cast<std::uint16_t>((frame[0] << 8) | frame[1]);
+}
 }  // namespace
 
 TCPClient::~TCPClient() { Close(); }
@@ -75,6 +82,8 @@ void TCPClient::Close()
 {
     TcpSocket::Close(Socket);
     Socket = TcpSocket::Invalid;
+    // A new connection brings no late answers of this one.
+    Unanswered.clear();
 }
 
 bool TCPClient::Send(const std::uint8_t* bytes, std::uint16_t length)
@@ -112,10 +121,12 @@ std::uint8_t TCPClient::Receive(std::uint16_t maxLength, std::uint16_t& received
     // TCP keeps no message boundaries: one answer may come in several
     // pieces, and one receive may end anywhere in it or run on into the
     // next. Frames are cut by their header's length field, all within one
-    // deadline for the whole answer. While a transaction waits, a frame
-    // that carries another transaction identifier is an answer to an
-    // earlier request that came too late: it is dropped, also the part of
-    // it still to come (skip), and the wait goes on. Bytes past the end of
+    // deadline for the whole answer. A frame that carries the transaction
+    // identifier of an earlier request that timed out is that request's
+    // answer come too late: it is dropped, also the part of it still to
+    // come (skip), and the wait goes on. Any other frame is taken as the
+    // answer, also from a gateway that does not echo the identifier (and
+    // answers with 0, or always the same number). Bytes past the end of
     // the answer are dropped, as leftovers are before each request; an
     // answer longer than maxLength is cut there.
     const std::size_t limit = std::min<std::size_t>(maxLength, sizeof RxBuffer);
@@ -127,6 +138,8 @@ std::uint8_t TCPClient::Receive(std::uint16_t maxLength, std::uint16_t& received
             const std::size_t following = (std::size_t{RxBuffer[4]} << 8) | RxBuffer[5];
             const std::size_t frame = std::max(HeaderLength, LengthFieldEnd + following);
             if (!IsAwaitedAnswer(RxBuffer, have)) {
+                // Answered now, however late: the number may be taken again.
+                std::erase(Unanswered, TransactionId(RxBuffer));
                 const std::size_t dropped = std::min(frame, have);
                 std::memmove(RxBuffer, RxBuffer + dropped, have - dropped);
                 have -= dropped;
@@ -181,16 +194,24 @@ std::uint16_t TCPClient::AnswerSoFar(std::size_t have, std::size_t limit) const
 
 bool TCPClient::IsAwaitedAnswer(const std::uint8_t* frame, std::size_t length) const
 {
-    if (AwaitedId < 0 || length < 2) return true;
-    return ((frame[0] << 8) | frame[1]) == AwaitedId;
+    return length < 2 || !IsUnanswered(TransactionId(frame));
+}
+
+bool TCPClient::IsUnanswered(std::uint16_t id) const
+{
+    return std::find(Unanswered.begin(), Unanswered.end(), id) != Unanswered.end();
 }
 
 void TCPClient::PutReadHeader(std::uint8_t slave)
 {
-    // Each read carries its own transaction identifier, counting up from 1,
-    // so that a late answer to an earlier read is never taken for this
-    // one's; six bytes follow (unit, function, address, quantity).
-    const std::uint16_t id = NextReadId++;
+    // Each read carries its own transaction identifier, counting up from 1
+    // and passing over those still waiting for a late answer, so that such
+    // an answer is never taken for this one's; six bytes follow (unit,
+    // function, address, quantity).
+    std::uint16_t id = NextReadId++;
+    while (IsUnanswered(id)) {
+        id = NextReadId++;
+    }
     const std::uint8_t header[HeaderLength] = {static_cast<std::uint8_t>(id >> 8),
                                                static_cast<std::uint8_t>(id), 0, 0, 0, 6, slave};
     std::copy(header, header + HeaderLength, TxBuffer);
@@ -219,11 +240,19 @@ ResultCode TCPClient::Exchange(std::size_t pduLength, std::uint32_t expected,
     if (!Send(TxBuffer, static_cast<std::uint16_t>(frameLength)))
         return Result::TcpConnectionError;
 
+    // A frame with this request's own number is its answer, whatever an
+    // earlier request of that number left unanswered.
+    const std::uint16_t id = TransactionId(TxBuffer);
+    std::erase(Unanswered, id);
     std::uint16_t received = 0;
-    AwaitedId = (TxBuffer[0] << 8) | TxBuffer[1];
     const std::uint8_t status =
         Receive(static_cast<std::uint16_t>(std::min<std::uint32_t>(expected, 0xFFFF)), received);
-    AwaitedId = -1;
+    if (status == 255) {
+        // No answer in time: one may still come, and must not be taken for
+        // a later request's.
+        if (Unanswered.size() == UnansweredLimit) Unanswered.erase(Unanswered.begin());
+        Unanswered.push_back(id);
+    }
     LastResponse.assign(RxBuffer, RxBuffer + received);
     if (status == 1) return Result::TcpConnectionError;
     if (received == 0) return Result::TimeOut;
@@ -294,7 +323,7 @@ ResultCode TCPClient::WriteMultipleCoils(std::uint8_t function, std::uint8_t sla
                                          std::uint16_t coilCount)
 {
     std::uint16_t address = 0;
-    if (function != 15 || slave == 0 || byteCount == 0 || coilCount > MaxCoils ||
+    if (function != 15 || slave == 0 || byteCount == 0 || coilCount > Pdu::MaxWriteCoils ||
         !Pdu::WireAddress(start, address))
         return Result::WrongParameters;
     return WriteMultiple(function, slave, address, request, coilCount, data, byteCount);
@@ -305,8 +334,8 @@ ResultCode TCPClient::WriteMultipleRegisters(std::uint8_t function, std::uint8_t
                                              const std::uint8_t* data, std::uint8_t registerCount)
 {
     std::uint16_t address = 0;
-    if (function != 16 || slave == 0 || registerCount == 0 || registerCount > MaxRegisters ||
-        !Pdu::WireAddress(start, address))
+    if (function != 16 || slave == 0 || registerCount == 0 ||
+        registerCount > Pdu::MaxWriteRegisters || !Pdu::WireAddress(start, address))
         return Result::WrongParameters;
     return WriteMultiple(function, slave, address, request, registerCount, data,
                          static_cast<std::uint8_t>(2 * registerCount));

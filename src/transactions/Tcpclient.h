@@ -69,14 +69,19 @@ private:
     ResultCode Exchange(std::size_t pduLength, std::uint32_t expected,
                         const CountCheck& countMatches);
     void Fail(const char* message);
-    // Whether a frame (or its first bytes) is the answer being waited for:
-    // any frame when no transaction waits, else one with its identifier.
+    // Whether a frame (or its first bytes) may be the answer being waited
+    // for: any frame but the late answer of an earlier request that is
+    // still unanswered.
     bool IsAwaitedAnswer(const std::uint8_t* frame, std::size_t length) const;
+    bool IsUnanswered(std::uint16_t id) const;
     // How much of the first `have` bytes in RxBuffer to hand over when
     // the receive ends before a whole answer: none if they are not ours.
     std::uint16_t AnswerSoFar(std::size_t have, std::size_t limit) const;
 
     std::uint32_t TimeoutMs = 1;
     std::uint16_t NextReadId = 1;
-    int AwaitedId = -1;  // the transaction identifier a transaction waits for
+    // Transaction identifiers of this connection's requests, reads and
+    // writes alike, that timed out with no answer, oldest first: a frame
+    // that carries one is that request's late answer.
+    std::vector<std::uint16_t> Unanswered;
 };

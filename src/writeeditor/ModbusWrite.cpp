@@ -12,6 +12,7 @@
 #include "platform/ComboBoxLook.h"
 #include "platform/MessageBox.h"
 #include "platform/Ticks.h"
+#include "transactions/Pdu.h"
 #include "ui_ModbusWrite.h"
 #include "writeeditor/WriteValues.h"
 
@@ -25,10 +26,10 @@ const QColor AddressInk(105, 105, 105);
 
 const char* const IntegerText = "Please insert correct integer value";
 const char* const RangeText = "Start Address + Length > 65\u00A0535";
-const char* const MaxRegistersText = "The Max nr of Register > 127";
-const char* const MaxCoilsText = "The Max nr of Coils > 2040";
-constexpr int MaxRegisters = 127;
-constexpr int MaxCoils = 2040;
+const char* const MaxRegistersText = "The Max nr of Register > 123";
+const char* const MaxCoilsText = "The Max nr of Coils > 1968";
+constexpr int MaxRegisters = Pdu::MaxWriteRegisters;
+constexpr int MaxCoils = Pdu::MaxWriteCoils;
 constexpr long long AddressSpace = 65536;
 
 // Lets the window paint over each cell the grid has drawn, and hands every
@@ -221,9 +222,15 @@ void TForm1::SetupWriteGrid()
     }
     SetValueColumnWidth();
     // The cursor stays where it was when that cell still takes a value.
+    // Put back from here, it opens no in-place editor: an editor takes the
+    // keyboard focus, and the next keystroke meant for the length or start
+    // address would land in the cell.
     if (currentRow >= 1 && currentRow <= length &&
         ModbusWriteDataSelectCell(currentColumn, currentRow)) {
+        const QAbstractItemView::EditTriggers triggers = grid->editTriggers();
+        grid->setEditTriggers(triggers & ~QAbstractItemView::CurrentChanged);
         grid->setCurrentCell(currentRow - 1, currentColumn);
+        grid->setEditTriggers(triggers);
     }
 }
 
@@ -288,6 +295,23 @@ std::optional<std::pair<int, int>> TForm1::CheckedLengthAndStart(QLineEdit* chan
         SetupWriteGrid();
         return std::nullopt;
     }
+    const auto checked = StrictLengthAndStart();
+    if (!checked) {
+        return std::nullopt;
+    }
+    const auto [length, start] = *checked;
+    if (static_cast<long long>(length) + start >= AddressSpace) {
+        ShowMessageBox(RangeText);
+        ui->WriteLength->setText(QStringLiteral("16"));
+        ui->WriteStartAddress->setText(QStringLiteral("1"));
+        SetupWriteGrid();
+        return std::nullopt;
+    }
+    return checked;
+}
+
+std::optional<std::pair<int, int>> TForm1::StrictLengthAndStart() const
+{
     const std::optional<int> length = StrictValue(ui->WriteLength);
     if (!length) {
         return std::nullopt;
@@ -296,14 +320,19 @@ std::optional<std::pair<int, int>> TForm1::CheckedLengthAndStart(QLineEdit* chan
     if (!start) {
         return std::nullopt;
     }
-    if (static_cast<long long>(*length) + *start >= AddressSpace) {
-        ShowMessageBox(RangeText);
-        ui->WriteLength->setText(QStringLiteral("16"));
-        ui->WriteStartAddress->setText(QStringLiteral("1"));
-        SetupWriteGrid();
-        return std::nullopt;
-    }
     return std::make_pair(*length, *start);
+}
+
+const char* TForm1::LengthLimitText(int length) const
+{
+    const int function = FunctionIndex();
+    if (length > MaxRegisters && function == FunctionIndex16) {
+        return MaxRegistersText;
+    }
+    if (length > MaxCoils && function == FunctionIndex15) {
+        return MaxCoilsText;
+    }
+    return nullptr;
 }
 
 void TForm1::WriteLengthChange()
@@ -312,14 +341,10 @@ void TForm1::WriteLengthChange()
     if (!checked) {
         return;
     }
-    const int length = checked->first;
-    const int function = FunctionIndex();
-    if (length > MaxRegisters && function == FunctionIndex16) {
-        ShowMessageBox(MaxRegistersText);
-        ui->WriteLength->setText(QString::number(MaxRegisters));
-    } else if (length > MaxCoils && function == FunctionIndex15) {
-        ShowMessageBox(MaxCoilsText);
-        ui->WriteLength->setText(QString::number(MaxCoils));
+    if (const char* limit = LengthLimitText(checked->first)) {
+        ShowMessageBox(limit);
+        ui->WriteLength->setText(QString::number(
+            FunctionIndex() == FunctionIndex16 ? MaxRegisters : MaxCoils));
     }
     SetupWriteGrid();
 }
@@ -353,26 +378,28 @@ void TForm1::ModbusWriteDataItemChanged(int row, int column)
     const bool checkAsked = !ChangedRows.empty();
     ChangedRows.insert(row);
     if (!checkAsked) {
-        QMetaObject::invokeMethod(this, &TForm1::CheckChangedCells, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { CheckChangedCells(); }, Qt::QueuedConnection);
     }
 }
 
-void TForm1::CheckChangedCells()
+bool TForm1::CheckChangedCells()
 {
     const std::set<int> rows = std::exchange(ChangedRows, {});
+    bool accepted = true;
     for (int row : rows) {
-        CheckValueCell(row);
+        accepted = CheckValueCell(row) && accepted;
     }
+    return accepted;
 }
 
-void TForm1::CheckValueCell(int row)
+bool TForm1::CheckValueCell(int row)
 {
     const int function = FunctionIndex();
     const int format = FormatIndex();
     QTableWidgetItem* item = ui->ModbusWriteData->item(row - 1, 1);
     if (item == nullptr || !RowHoldsValue(format, row) ||
         CheckValueText(function, format, ToAnsi(item->text()))) {
-        return;
+        return true;
     }
     // The default goes in first, so the user goes on typing from it once
     // the message is dismissed. It is not checked again: with no format
@@ -391,13 +418,43 @@ void TForm1::CheckValueCell(int row)
         grid->indexWidget(cell) == nullptr) {
         grid->edit(cell);
     }
+    return false;
+}
+
+// The fields' own checks leave some texts in place: a number too large to
+// read, a length whose check stopped because the start could not be read.
+// None of them may reach a request, where it would be read leniently
+// (twenty nines as 65535). Empty fields are left to the request's own
+// refusal.
+bool TForm1::FieldsCanBeSent() const
+{
+    if (ui->WriteStartAddress->text().isEmpty() || ui->WriteLength->text().isEmpty()) {
+        return true;
+    }
+    const auto checked = StrictLengthAndStart();
+    if (!checked) {
+        return false;
+    }
+    const auto [length, start] = *checked;
+    if (static_cast<long long>(length) + start >= AddressSpace) {
+        ShowMessageBox(RangeText);
+        return false;
+    }
+    if (const char* limit = LengthLimitText(length)) {
+        ShowMessageBox(limit);
+        return false;
+    }
+    return true;
 }
 
 void TForm1::ModbusWriteClick()
 {
-    // A text still waiting for its check is checked now: a refused value
-    // never reaches a request.
-    CheckChangedCells();
+    // A text still waiting for its check is checked now. A refused one
+    // has its default back and its message shown: nothing goes out that
+    // the user has not seen accepted, so this press sends nothing.
+    if (!CheckChangedCells() || !FieldsCanBeSent()) {
+        return;
+    }
     WriteEditorState state;
     state.FunctionIndex = FunctionIndex();
     state.FormatIndex = FormatIndex();

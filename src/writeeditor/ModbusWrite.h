@@ -73,8 +73,19 @@ private:
     std::optional<std::pair<int, int>> CheckedLengthAndStart(QLineEdit* changed);
     void SetValueColumnWidth();
     void ModbusWriteDataItemChanged(int row, int column);
-    void CheckChangedCells();
-    void CheckValueCell(int row);
+    // Checks the value cells changed since their last check; false when
+    // one was refused (its default put back and its message shown).
+    bool CheckChangedCells();
+    bool CheckValueCell(int row);
+    // Length and start address, both strictly read, or nothing once the
+    // message of the one that could not be read is shown.
+    std::optional<std::pair<int, int>> StrictLengthAndStart() const;
+    // The message for a length longer than one write of the current
+    // function may carry, or none.
+    const char* LengthLimitText(int length) const;
+    // What the two fields' own checks would refuse, "Send Data" refuses
+    // with the same message; true when both may go into a request.
+    bool FieldsCanBeSent() const;
 
     std::unique_ptr<Ui::TForm1> ui;
     bool Filling = false;

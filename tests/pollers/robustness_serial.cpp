@@ -178,6 +178,49 @@ TEST_F(PollerRig, LateAnswersNeverLandInAnotherBlocksCells)
     EXPECT_EQ(Window.Cell(19, 25), "1249");  // last item
 }
 
+// A line that never goes quiet, at 300 baud: after a failed exchange the
+// poller reads the line away until it has been quiet, for at most a full
+// buffer's time on the line (37 s at 300 baud). Disconnect must not wait
+// for that: the poller is idle again within the time-out and a second.
+TEST_F(PollerRig, DisconnectOnASlowNoisyLineEndsTheWaitForQuiet)
+{
+    PtyPeer line;
+    ASSERT_TRUE(line.Ready());
+    std::atomic<bool> stopping{false};
+    // Far less than the 128 ms of quiet the line would need between bursts.
+    std::thread noise([&] {
+        while (!stopping) {
+            line.Write(Bytes(16, 0xA5));
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    struct Join {
+        std::atomic<bool>& Stopping;
+        std::thread& Noise;
+        ~Join()
+        {
+            Stopping = true;
+            Noise.join();
+        }
+    } join{stopping, noise};
+
+    Window.BaudRate = 0;  // 300
+    Window.Length = "10";
+    Window.Timeout = "1000";
+    Window.Delay = "0";
+    StartSerial(line.Path());
+    // Into the first exchange, which finds noise waiting and reads the line
+    // away first.
+    Gui.PumpFor(500ms);
+    ASSERT_EQ(WorkerThread::RunningCount(), 1);
+
+    const auto took = TimeDisconnect(40s);
+    EXPECT_GE(took.count(), 0) << "the poller did not end";
+    EXPECT_LE(took, 1000ms + 1s);
+    EXPECT_EQ(Window.Restored, 1);
+    EXPECT_TRUE(Boxes.Empty());
+}
+
 // A socat pty pair whose socat can be killed: both of its ptys go away at
 // once, as a USB serial adapter does when it is pulled out.
 class UnpluggableLine : public PtyPair {

@@ -82,9 +82,11 @@ const TcpFault TcpFaults[] = {
     {"AnswerByteByByteTooSlow", "trickle:40", "300", "Illegal response", false, ""},
     {"AnswerTwice", "twice", "1000", NoneText, false, ""},
     {"AnswerWithGarbageAfterIt", "extra", "1000", NoneText, false, ""},
-    // Neither is an answer to the request: the wait goes on until the time-out.
-    {"MoreGarbageThanAnyAnswer", "flood", "300", "Time Out", false, ""},
-    {"WrongTransactionId", "tid", "300", "Time Out", false, ""},
+    // Garbage that no unanswered request's identifier starts is taken for
+    // the answer, and judged.
+    {"MoreGarbageThanAnyAnswer", "flood", "300", "Wrong slave address in response", false, ""},
+    // A gateway that does not echo the identifier: the answer is still the answer.
+    {"WrongTransactionId", "tid", "300", NoneText, false, ""},
     {"WrongUnit", "unit", "1000", "Wrong slave address in response", false, ""},
     {"WrongFunction", "func", "1000", "Wrong modbus function in response", false, ""},
     {"Exception", "exc:4", "1000", "Modbus exception 04 - SLAVE DEVICE FAILURE", false, ""},
@@ -98,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, TcpFaultTest, ::testing::ValuesIn(TcpFaults),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // A slave (or a broken gateway) that streams bytes without end: every
-// transaction still ends by its time-out, and Disconnect ends the poller.
+// transaction still ends, taking the garbage for a (wrong) answer, and
+// Disconnect ends the poller.
 TEST_F(PollerRig, APeerThatStreamsWithoutEndNeitherBlocksThePollerNorDisconnect)
 {
     FaultSlave slave({"ok,stream"});
@@ -110,7 +113,8 @@ TEST_F(PollerRig, APeerThatStreamsWithoutEndNeitherBlocksThePollerNorDisconnect)
     // Polls keep being shown while the peer streams.
     ASSERT_TRUE(PumpUntil([&] { return Window.Reads.size() >= 4; }, 10s));
     EXPECT_EQ(Window.Reads[0].Status, NoneText);
-    for (std::size_t i = 1; i < Window.Reads.size(); ++i) EXPECT_EQ(Window.Reads[i].Status, "Time Out");
+    for (std::size_t i = 1; i < Window.Reads.size(); ++i)
+        EXPECT_EQ(Window.Reads[i].Status, "Wrong slave address in response");
 
     const auto took = TimeDisconnect();
     EXPECT_GE(took.count(), 0) << "the poller did not end";

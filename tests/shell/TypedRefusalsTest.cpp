@@ -4,6 +4,7 @@
 // editor, opened by "Write Data To Slave" while a poller polls a real
 // slave. Each refused text brings its box up once, the field or cell ends
 // with its default, and the program goes on.
+#include <QClipboard>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTableWidget>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "display/Updatehmi.h"
 #include "platform/QtGuiDispatcher.h"
 #include "platform/QtMessageBox.h"
 #include "shell/RunFixture.h"
@@ -21,12 +23,14 @@
 namespace {
 using Close = ModalBoxCloser::Close;
 using Steps = QStringList;  // for FillWriteEditor
+using Writes = std::vector<TestSlave::RecordedWrite>;
 // Where the typing starts in a text: all of it selected, or the caret at
 // its end.
 enum class From { All, End };
 }  // namespace
 Q_DECLARE_METATYPE(ModalBoxCloser::Close)
 Q_DECLARE_METATYPE(From)
+Q_DECLARE_METATYPE(Writes)
 
 namespace {
 
@@ -60,6 +64,29 @@ QStringList BoxesAfterTyping(const ModalBoxCloser& closer, qsizetype expected)
     }
     QTest::qWait(150);
     return closer.Closed();
+}
+
+// A button pressed as a person presses it: held a moment, then let go.
+void PressAndRelease(QWidget* button)
+{
+    QTest::mousePress(button, Qt::LeftButton);
+    QTest::qWait(100);
+    QTest::mouseRelease(button, Qt::LeftButton);
+}
+
+// Lets the TCP poller show two more reads: a write queued before them has
+// reached the slave by then.
+bool TwoMorePolls()
+{
+    const std::uint32_t reads = TcpDisplayState().ReadCount;
+    return QTest::qWaitFor([reads] { return TcpDisplayState().ReadCount >= reads + 2; }, 10000);
+}
+
+// What reached the slave since the first `before` writes.
+Writes WritesSince(const TestSlave& slave, std::size_t before)
+{
+    const Writes all = slave.Writes();
+    return Writes(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end());
 }
 }  // namespace
 
@@ -122,6 +149,58 @@ private slots:
         Slave.reset();
     }
 
+    // A port number is checked at Connect, never taken modulo 65536. The
+    // slave listens on a port the system chose: typed with 65536 added, the
+    // number would reach it if it wrapped. The text stays for the user to
+    // put right.
+    void portOutsideItsRangeIsRefusedAtConnect_data()
+    {
+        QTest::addColumn<bool>("fromSlavePort");
+        QTest::addColumn<int>("added");
+        QTest::addColumn<bool>("polls");
+        QTest::newRow("the slave's port + 65536") << true << 65536 << false;
+        QTest::newRow("65536") << false << 65536 << false;
+        QTest::newRow("0") << false << 0 << false;
+        QTest::newRow("the slave's port") << true << 0 << true;
+    }
+
+    void portOutsideItsRangeIsRefusedAtConnect()
+    {
+        QFETCH(bool, fromSlavePort);
+        QFETCH(int, added);
+        QFETCH(bool, polls);
+        PollerStop stopAtEnd;
+        ModalBoxCloser closer(Close::OkButton);
+        const QString port = QString::number((fromSlavePort ? Slave->Port() : 0) + added);
+        TMainForm& main = Main();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        Control<QCheckBox>(main, "ModbusTCP")->setChecked(true);
+        QLineEdit* field = Control<QLineEdit>(main, "TCPPort");
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->selectAll();
+        TypeSlowly(field, port);
+        QCOMPARE(field->text(), port);
+        QPushButton* connectButton = Control<QPushButton>(main, "Connect");
+        PressAndRelease(connectButton);
+
+        if (polls) {
+            const std::uint32_t reads = TcpDisplayState().ReadCount;
+            QVERIFY(QTest::qWaitFor([reads] { return TcpDisplayState().ReadCount > reads; }, 10000));
+            QCOMPARE(TcpDisplayState().ReadResult, Result::Success);
+            PressAndRelease(Control<QPushButton>(main, "Disconnect"));
+            QTRY_VERIFY_WITH_TIMEOUT(connectButton->isEnabled(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(WorkerThread::RunningCount() == 0, 20000);
+            QVERIFY(closer.Closed().isEmpty());
+            return;
+        }
+        QCOMPARE(BoxesAfterTyping(closer, 1), QStringList{Box + "Please insert correct TCP Port Nr"});
+        QCOMPARE(WorkerThread::RunningCount(), 0);
+        QVERIFY(connectButton->isEnabled());
+        QVERIFY(!Control<QPushButton>(main, "Disconnect")->isEnabled());
+        QCOMPARE(field->text(), port);
+    }
+
     // The settings of the main window, checked while idle, then the length
     // and start of the write editor, checked while polling.
     void editsTyped_data()
@@ -146,9 +225,9 @@ private slots:
         QTest::newRow("start past the range, twice")
             << false << "MbusStartAddress" << "65530" << QStringList{range, range}
             << QStringList{"MbusStartAddress=1", "MbusLength=16"} << Close::ReturnKey;
-        QTest::newRow("editor length 128, OK")
-            << true << "WriteLength" << "128" << QStringList{Box + "The Max nr of Register > 127"}
-            << QStringList{"WriteLength=127"} << Close::OkButton;
+        QTest::newRow("editor length 124, OK")
+            << true << "WriteLength" << "124" << QStringList{Box + "The Max nr of Register > 123"}
+            << QStringList{"WriteLength=123"} << Close::OkButton;
         QTest::newRow("editor start past the range, Return")
             << true << "WriteStartAddress" << "65530" << QStringList{range}
             << QStringList{"WriteStartAddress=1", "WriteLength=16"} << Close::ReturnKey;
@@ -272,6 +351,139 @@ private slots:
         QCOMPARE(shown, cell);
         QCOMPARE(editorText, cell);
         QCOMPARE(Windows->Form1().CellText(1, 1), cell);
+    }
+
+    // "Send Data" clicked at once after a refused value was typed, before
+    // its check has run: the check runs, its box comes up once, the cell
+    // gets its default and nothing is sent. The next press sends what the
+    // grid then shows.
+    void sendDataNeverSendsARefusedValue()
+    {
+        StartPollingOnce();
+        ModalBoxCloser closer(Close::OkButton);
+        FillWriteEditor(Windows->Form1(), {"F3", "D1", "S40", "L2", "V2=258"});
+        QCoreApplication::processEvents();
+        QVERIFY(closer.Closed().isEmpty());
+        const std::size_t before = Slave->Writes().size();
+        QStringList boxes;
+        QString cell;
+        Writes afterRefusal, afterSecondPress;
+        InWriteEditor([&](TForm1& editor) {
+            QTableWidget* grid = Control<QTableWidget>(editor, "ModbusWriteData");
+            const QModelIndex index = grid->model()->index(0, 1);
+            grid->setCurrentIndex(QModelIndex());
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+            auto* value = qobject_cast<QLineEdit*>(grid->indexWidget(index));
+            if (value == nullptr) {
+                return;
+            }
+            value->selectAll();
+            // No event loop between the keys and the click.
+            QTest::keyClicks(value, "70000");
+            QPushButton* send = Control<QPushButton>(editor, "ModbusWrite");
+            QTest::mouseClick(send, Qt::LeftButton);
+            boxes = BoxesAfterTyping(closer, 1);
+            cell = editor.CellText(1, 1);
+            QVERIFY(TwoMorePolls());
+            afterRefusal = WritesSince(*Slave, before);
+
+            PressAndRelease(send);
+            QVERIFY(QTest::qWaitFor([&] { return Slave->Writes().size() > before; }, 10000));
+            QVERIFY(TwoMorePolls());
+            afterSecondPress = WritesSince(*Slave, before);
+        });
+        QCOMPARE(boxes, QStringList{Box + " Please insert correct unsigned integer value (0..65535)"});
+        QCOMPARE(cell, QStringLiteral("0"));
+        QVERIFY(afterRefusal.empty());
+        QVERIFY((afterSecondPress == Writes{{1, 16, 39, {0, 258}}}));
+    }
+
+    // A start address or length that cannot be read never reaches a
+    // request: entered as one edit (pasted), each text is judged by the
+    // field's own check, and "Send Data" refuses what that check left in
+    // the field with the same message. A text the check put back to "1" is
+    // sent as the "1" the field shows.
+    void sendDataRefusesFieldsThatCannotBeRead_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("atEntry");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("atSend");
+        QTest::addColumn<Writes>("sent");
+
+        const QString integer = Box + "Please insert correct integer value";
+        const QString twentyNines(20, '9');
+        const QString unreadable =
+            "Windows Quorvane | '" + twentyNines + "' is not a valid integer value";
+        // The editor holds function 16, length 2 at start address 40.
+        const Writes startOne = {{1, 16, 0, {0, 0}}};
+        const Writes lengthOne = {{1, 16, 39, {0}}};
+        const struct {
+            const char* Field;
+            const char* Empty;
+            Writes One;
+        } fields[] = {{"WriteStartAddress", "Please insert correct Start Address", startOne},
+                      {"WriteLength", "Please insert correct Length", lengthOne}};
+        for (const auto& f : fields) {
+            QTest::addRow("%s, twenty nines", f.Field)
+                << f.Field << twentyNines << QStringList{unreadable} << twentyNines
+                << QStringList{unreadable} << Writes{};
+            QTest::addRow("%s, empty", f.Field) << f.Field << QString() << QStringList{} << QString()
+                                               << QStringList{Box + f.Empty} << Writes{};
+            for (const QString& text : {QStringLiteral("-1"), QStringLiteral("1e3"),
+                                        QStringLiteral("\uFF10\uFF11\uFF12")}) {
+                QTest::addRow("%s, %s", f.Field, qPrintable(text))
+                    << f.Field << text << QStringList{integer} << "1" << QStringList{} << f.One;
+            }
+        }
+    }
+
+    void sendDataRefusesFieldsThatCannotBeRead()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QStringList, atEntry);
+        QFETCH(QStringList, atSend);
+        QFETCH(Writes, sent);
+        StartPollingOnce();
+        // What the last case left in the fields may be refused on the way.
+        ModalBoxCloser closer(Close::OkButton);
+        FillWriteEditor(Windows->Form1(), {"F3", "D1", "S40", "L2"});
+        QVERIFY(QTest::qWaitFor([] { return !ModalBoxCloser::BoxShown(); }, 10000));
+        closer.Clear();
+        const std::size_t before = Slave->Writes().size();
+        QStringList entryBoxes, sendBoxes;
+        QString shown;
+        Writes afterEntry, afterSend;
+        InWriteEditor([&](TForm1& editor) {
+            QLineEdit* edit = Control<QLineEdit>(editor, qPrintable(field));
+            QTest::mouseClick(edit, Qt::LeftButton);
+            edit->selectAll();
+            if (text.isEmpty()) {
+                QTest::keyClick(edit, Qt::Key_Delete);
+            } else {
+                QGuiApplication::clipboard()->setText(text);
+                QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            }
+            entryBoxes = BoxesAfterTyping(closer, atEntry.size());
+            shown = edit->text();
+            QVERIFY(TwoMorePolls());
+            afterEntry = WritesSince(*Slave, before);
+
+            closer.Clear();
+            PressAndRelease(Control<QPushButton>(editor, "ModbusWrite"));
+            sendBoxes = BoxesAfterTyping(closer, atSend.size());
+            QVERIFY(QTest::qWaitFor([&] { return Slave->Writes().size() >= before + sent.size(); },
+                                    10000));
+            QVERIFY(TwoMorePolls());
+            afterSend = WritesSince(*Slave, before);
+        });
+        QCOMPARE(entryBoxes, atEntry);
+        QTEST(shown, "shown");
+        QVERIFY(afterEntry.empty());
+        QCOMPARE(sendBoxes, atSend);
+        QVERIFY2(afterSend == sent, qPrintable(QString::number(afterSend.size()) + " writes"));
     }
 };
 

@@ -23,6 +23,8 @@
 //               takes it, until the master closes the connection
 //   extra       send the answer followed by 1100 bytes of garbage, in one write
 //   tid         the answer with another transaction identifier
+//   id:N        the answer with transaction identifier N (a gateway that
+//               does not echo it)
 //   unit        the answer with another unit identifier
 //   func        the answer with another function code
 //   exc:N       the exception answer with code N
@@ -82,7 +84,7 @@ Script ParseScript(const std::string& text)
         a.Name = word;
         static const char* const Known[] = {"ok",   "silent", "close", "reset", "twice",
                                             "late", "split",  "trickle", "flood", "stream", "extra",
-                                            "tid",  "unit",   "func",  "exc"};
+                                            "tid",  "id",     "unit",  "func",  "exc"};
         bool known = false;
         for (const char* k : Known) known = known || a.Name == k;
         if (!known || repeat < 1) Usage("unknown action '" + word + "'");
@@ -198,6 +200,10 @@ After Perform(int fd, const Action& a, const std::vector<std::uint8_t>& request,
         a.Name == "exc" ? answerer.Exception(request, a.Ms) : answerer.Normal(request);
     if (answer.size() < 8) return After::KeepOpen;
     if (a.Name == "tid") answer[1] ^= 0x5A;
+    if (a.Name == "id") {
+        answer[0] = static_cast<std::uint8_t>(a.Ms >> 8);
+        answer[1] = static_cast<std::uint8_t>(a.Ms);
+    }
     if (a.Name == "unit") answer[6] ^= 0x01;
     if (a.Name == "func") answer[7] = answer[7] == 3 ? 4 : 3;
     if (a.Name == "twice") {

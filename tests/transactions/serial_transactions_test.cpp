@@ -69,7 +69,8 @@ TEST_P(RequestFrame, GoesOutExactlyAndItsGoodAnswerSucceeds)
 
 std::vector<FrameCase> FrameCases()
 {
-    Bytes wideRegisters(127 * 2);
+    Bytes wideRegisters(123 * 2);
+    Bytes wideCoils(1968 / 8, 0xA5);
     return {
         {"ReadTenHoldingRegisters", ReadRegisters(3, 1, 1, 10),
          {0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD}, ReadAnswer(1, 3, 20)},
@@ -94,16 +95,26 @@ std::vector<FrameCase> FrameCases()
         {"WriteThreeRegistersSends19Bytes", WriteRegisters(16, 1, 2, RegisterBytes, 3),
          WithCrc({0x01, 0x10, 0x00, 0x01, 0x00, 0x03, 0x06, 0x00, 0x0A, 0x01, 0x02, 0xAB, 0xCD}),
          WithCrc({0x01, 0x10, 0x00, 0x01, 0x00, 0x03})},
-        {"Write127RegistersSends263Bytes",
+        {"Write123RegistersSends255Bytes",
          [wideRegisters](SerialPort& p) {
-             return p.WriteMultipleRegisters(16, 1, 1, wideRegisters.data(), 127);
+             return p.WriteMultipleRegisters(16, 1, 1, wideRegisters.data(), 123);
          },
          [&] {
-             Bytes b = {0x01, 0x10, 0x00, 0x00, 0x00, 0x7F, 0xFE};
+             Bytes b = {0x01, 0x10, 0x00, 0x00, 0x00, 0x7B, 0xF6};
              b.insert(b.end(), wideRegisters.begin(), wideRegisters.end());
              return WithCrc(b);
          }(),
-         WithCrc({0x01, 0x10, 0x00, 0x00, 0x00, 0x7F})},
+         WithCrc({0x01, 0x10, 0x00, 0x00, 0x00, 0x7B})},
+        {"Write1968CoilsSends255Bytes",
+         [wideCoils](SerialPort& p) {
+             return p.WriteMultipleCoils(15, 1, 1, wideCoils.data(), 246, 1968);
+         },
+         [&] {
+             Bytes b = {0x01, 0x0F, 0x00, 0x00, 0x07, 0xB0, 0xF6};
+             b.insert(b.end(), wideCoils.begin(), wideCoils.end());
+             return WithCrc(b);
+         }(),
+         WithCrc({0x01, 0x0F, 0x00, 0x00, 0x07, 0xB0})},
     };
 }
 
@@ -247,7 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"WriteCoilsSlave0", WriteCoils(15, 0, 1, 2, 10)},
         RefusedCase{"WriteCoilsStart0", WriteCoils(15, 1, 0, 2, 10)},
         RefusedCase{"WriteRegistersQuantity0", WriteRegisters(16, 1, 1, RegisterBytes, 0)},
-        RefusedCase{"WriteRegistersQuantity128", WriteRegisters(16, 1, 1, RegisterBytes, 128)},
+        // The most one write may carry: 123 registers, 1968 coils.
+        RefusedCase{"WriteRegistersQuantity124", WriteRegisters(16, 1, 1, RegisterBytes, 124)},
+        RefusedCase{"WriteCoilsCount1969", WriteCoils(15, 1, 1, 247, 1969)},
         RefusedCase{"WriteRegistersFunction15", WriteRegisters(15, 1, 1, RegisterBytes, 3)},
         RefusedCase{"WriteRegistersSlave0", WriteRegisters(16, 0, 1, RegisterBytes, 3)},
         RefusedCase{"WriteRegistersStart0", WriteRegisters(16, 1, 0, RegisterBytes, 3)}),

@@ -252,12 +252,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {0, 1, 0, 0, 0, 11, 1, 3, 8, 1, 2, 3, 4, 5, 6, 7, 8},
                      Result::WrongCount,
                      13},
-        // Not even a transaction identifier of ours: no answer at all.
+        // Its first bytes are no unanswered request's identifier: taken
+        // for the answer, as far as the answer goes, and judged.
         LeftoverCase{"TextInsteadOfModbus",
                      Bytes{'H', 'T', 'T', 'P', '/', '1', '.', '1', ' ', '4', '0', '0', ' ',
                            'B', 'a', 'd', '\r', '\n', '\r', '\n'},
-                     Result::TimeOut,
-                     0}),
+                     Result::WrongSlaveAddress,
+                     13}),
     CaseName);
 
 struct IncompleteCase {

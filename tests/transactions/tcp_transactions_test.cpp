@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/FakeTcpPeer.h"
+#include "support/FaultSlave.h"
 #include "support/MessageBoxRecorder.h"
 #include "transactions/Tcpclient.h"
 #include "transactions/exception_codes.h"
@@ -205,28 +206,93 @@ TEST_P(TcpExceptionCode, BecomesTheResultUnlessItIsOneOfTheMastersOwn)
 
 INSTANTIATE_TEST_SUITE_P(Table, TcpExceptionCode, ::testing::ValuesIn(ExceptionCodeCases), CaseName);
 
-// Every read carries its own transaction identifier, and an answer that
-// carries another one (a late answer to an earlier request) is dropped
-// while the wait for the right one goes on.
-TEST(TcpTransactionIds, ReadsCountUpAndAnswersOfOtherTransactionsAreDropped)
+// Transaction identifiers: a frame that carries the number of an earlier
+// request still unanswered (it timed out) is that request's late answer,
+// dropped while the wait goes on; any other frame is the answer, also from
+// a gateway that does not echo the number. Against the fault slave, which
+// answers from the test slave's map (holding register i = 1000 + i).
+struct IdStep {
+    Call Run;
+    ResultCode Expected;
+    std::vector<std::uint16_t> Registers;  // read, when the step succeeds
+};
+
+struct IdCase {
+    const char* Name;
+    const char* Script;  // the fault slave's actions, one per request
+    std::vector<IdStep> Steps;
+};
+
+class TcpTransactionIds : public ::testing::TestWithParam<IdCase> {};
+
+TEST_P(TcpTransactionIds, OnlyLateAnswersOfUnansweredRequestsAreDropped)
+{
+    const IdCase& c = GetParam();
+    MessageBoxRecorder boxes;
+    FaultSlave slave({c.Script});
+    ASSERT_TRUE(slave.Ready()) << slave.Error();
+    TCPClient client;
+    // The late answers come 700 ms after their request: 200 ms into the
+    // next request's wait.
+    ASSERT_TRUE(ConnectTo(client, slave.Port(), 500));
+    for (std::size_t k = 0; k < c.Steps.size(); ++k) {
+        const IdStep& step = c.Steps[k];
+        EXPECT_EQ(int(step.Run(client)), int(step.Expected)) << "step " << k;
+        if (step.Expected == Result::Success && !step.Registers.empty()) {
+            EXPECT_EQ(AnswerRegisters(client, step.Registers.size()), step.Registers) << "step " << k;
+        }
+    }
+    EXPECT_TRUE(boxes.Empty());
+}
+
+namespace {
+const Call ReadThreeAt11 = [](TCPClient& t) { return t.ReadRegisters(3, 1, 11, 3); };
+// Number 1, the number the client's first read would take.
+const Call WriteThreeAt21 = [](TCPClient& t) {
+    return t.WriteMultipleRegisters(16, 1, 21, Request(1, 13), Registers, 3);
+};
+const std::vector<std::uint16_t> At1 = {1000, 1001};
+const std::vector<std::uint16_t> At11 = {1010, 1011, 1012};
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Fault, TcpTransactionIds,
+    ::testing::Values(
+        // Of the same function, but of another length: taken, it would be
+        // an illegal response.
+        IdCase{"LateReadAnswerDuringTheNextRead",
+               "late:700",
+               {{ReadTwo, Result::TimeOut, {}}, {ReadThreeAt11, Result::Success, At11}}},
+        // The read passes over the write's number, still unanswered.
+        IdCase{"LateWriteEchoDuringARead",
+               "late:700",
+               {{WriteThreeAt21, Result::TimeOut, {}}, {ReadTwo, Result::Success, At1}}},
+        IdCase{"GatewayAnsweringWithId0",
+               "id:0*3",
+               {{ReadTwo, Result::Success, At1},
+                {ReadThreeAt11, Result::Success, At11},
+                {WriteThreeAt21, Result::Success, {}}}},
+        IdCase{"GatewayAnsweringWithId1",
+               "id:1*3",
+               {{ReadTwo, Result::Success, At1},
+                {ReadThreeAt11, Result::Success, At11},
+                {WriteThreeAt21, Result::Success, {}}}},
+        // Only the unanswered number is dropped, not every other one.
+        IdCase{"GatewayAnsweringWithId0AfterATimeOut",
+               "silent,id:0",
+               {{ReadTwo, Result::TimeOut, {}}, {ReadThreeAt11, Result::Success, At11}}}),
+    CaseName);
+
+// Reads count up from 1, each under its own number.
+TEST(TcpTransactionIdNumbers, ReadsCountUpFromOne)
 {
     MessageBoxRecorder boxes;
     const Bytes good = RegisterAnswer(1, 3, {10, 11});
-    FakeTcpPeer peer({P::ReadRequest(), P::Reply(good),
-                      // An old answer first, then this request's own.
-                      P::ReadRequest(), P::Send(WithTransactionId(RegisterAnswer(1, 3, {66, 66}), 1)),
-                      P::Pause(20), P::Reply(RegisterAnswer(1, 3, {20, 21})),
-                      // Only an old answer: nothing usable within the time-out.
-                      P::ReadRequest(), P::Send(WithTransactionId(good, 2))});
+    FakeTcpPeer peer({P::ReadRequest(), P::Reply(good), P::ReadRequest(), P::Reply(good),
+                      P::ReadRequest(), P::Reply(good)});
     TCPClient client;
-    ASSERT_TRUE(ConnectTo(client, peer.Port(), 300));
-
-    EXPECT_EQ(ReadTwo(client), Result::Success);
-    EXPECT_EQ(ReadTwo(client), Result::Success);
-    EXPECT_EQ(AnswerRegisters(client, 2), (std::vector<std::uint16_t>{20, 21}));
-    EXPECT_EQ(client.LastResponse, WithTransactionId(RegisterAnswer(1, 3, {20, 21}), 2));
-    EXPECT_EQ(ReadTwo(client), Result::TimeOut);
-    EXPECT_TRUE(client.LastResponse.empty());
+    ASSERT_TRUE(ConnectTo(client, peer.Port(), 1000));
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(ReadTwo(client), Result::Success);
 
     std::vector<std::uint16_t> ids;
     for (const Bytes& request : peer.Requests()) ids.push_back(static_cast<std::uint16_t>(request[0] << 8 | request[1]));
@@ -290,13 +356,16 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"WriteSingleSlave0", [](TCPClient& t) { return t.WriteSingle(6, 0, 1, Request(1, 6), Word); }, false},
         ArgumentCase{"WriteSingleStart0", [](TCPClient& t) { return t.WriteSingle(5, 1, 0, Request(1, 6), CoilOn); }, false},
         ArgumentCase{"WriteCoilsNoBytes", [](TCPClient& t) { return t.WriteMultipleCoils(15, 1, 1, Request(1, 7), CoilData, 0, 1); }, false},
-        ArgumentCase{"WriteCoils2041", [](TCPClient& t) { Bytes d(255, 0); return t.WriteMultipleCoils(15, 1, 1, Request(1, 262), d.data(), 255, 2041); }, false},
-        ArgumentCase{"WriteCoils2040", [](TCPClient& t) { Bytes d(255, 0); return t.WriteMultipleCoils(15, 1, 1, Request(1, 262), d.data(), 255, 2040); }, true},
+        // The most one write may carry: 1968 coils, 123 registers.
+        ArgumentCase{"WriteCoils1969", [](TCPClient& t) { Bytes d(247, 0); return t.WriteMultipleCoils(15, 1, 1, Request(1, 254), d.data(), 247, 1969); }, false},
+        ArgumentCase{"WriteCoils2040", [](TCPClient& t) { Bytes d(255, 0); return t.WriteMultipleCoils(15, 1, 1, Request(1, 262), d.data(), 255, 2040); }, false},
+        ArgumentCase{"WriteCoils1968", [](TCPClient& t) { Bytes d(246, 0); return t.WriteMultipleCoils(15, 1, 1, Request(1, 253), d.data(), 246, 1968); }, true},
         ArgumentCase{"WriteCoilsWithFunction16", [](TCPClient& t) { return t.WriteMultipleCoils(16, 1, 1, Request(1, 9), CoilData, 2, 10); }, false},
         ArgumentCase{"WriteCoilsSlave0", [](TCPClient& t) { return t.WriteMultipleCoils(15, 0, 1, Request(1, 9), CoilData, 2, 10); }, false},
         ArgumentCase{"WriteRegisters0", [](TCPClient& t) { return t.WriteMultipleRegisters(16, 1, 1, Request(1, 7), Registers, 0); }, false},
-        ArgumentCase{"WriteRegisters128", [](TCPClient& t) { Bytes d(256, 0); return t.WriteMultipleRegisters(16, 1, 1, Request(1, 263), d.data(), 128); }, false},
-        ArgumentCase{"WriteRegisters127", [](TCPClient& t) { Bytes d(254, 0); return t.WriteMultipleRegisters(16, 1, 1, Request(1, 261), d.data(), 127); }, true},
+        ArgumentCase{"WriteRegisters124", [](TCPClient& t) { Bytes d(248, 0); return t.WriteMultipleRegisters(16, 1, 1, Request(1, 255), d.data(), 124); }, false},
+        ArgumentCase{"WriteRegisters127", [](TCPClient& t) { Bytes d(254, 0); return t.WriteMultipleRegisters(16, 1, 1, Request(1, 261), d.data(), 127); }, false},
+        ArgumentCase{"WriteRegisters123", [](TCPClient& t) { Bytes d(246, 0); return t.WriteMultipleRegisters(16, 1, 1, Request(1, 253), d.data(), 123); }, true},
         ArgumentCase{"WriteRegistersSlave0", [](TCPClient& t) { return t.WriteMultipleRegisters(16, 0, 1, Request(1, 13), Registers, 3); }, false},
         ArgumentCase{"WriteRegistersStart0", [](TCPClient& t) { return t.WriteMultipleRegisters(16, 1, 0, Request(1, 13), Registers, 3); }, false}),
     CaseName);

@@ -218,9 +218,9 @@ private slots:
             << Steps{"F0", "F2"} << "1" << true << QStringList{"Binary"} << 0 << 150 << "000001"
             << 2;
         QTest::newRow("16 after length 300 under 15")
-            << Steps{"F2", "L300", "F3"} << "127" << true
+            << Steps{"F2", "L300", "F3"} << "123" << true
             << (registerFormats + QStringList{"Float (32 bit)", "Float Swapped (32 bit)"}) << 1
-            << 150 << "400001" << 128;
+            << 150 << "400001" << 124;
         QTest::newRow("15 with start 0")
             << Steps{"S0", "F2"} << "16" << true << QStringList{"Binary"} << 0 << 150 << "000000"
             << 17;
@@ -251,12 +251,17 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::addColumn<QString>("firstAddress");
 
+        // The most one write may carry.
         QTest::newRow("register limit")
-            << Steps{} << Steps{"L128"} << QStringList{"The Max nr of Register > 127"} << "127"
-            << "1" << 128 << "400001";
+            << Steps{} << Steps{"L124"} << QStringList{"The Max nr of Register > 123"} << "123"
+            << "1" << 124 << "400001";
+        QTest::newRow("123 registers accepted")
+            << Steps{} << Steps{"L123"} << QStringList{} << "123" << "1" << 124 << "400001";
         QTest::newRow("coil limit")
-            << Steps{"F2"} << Steps{"L2041"} << QStringList{"The Max nr of Coils > 2040"}
-            << "2040" << "1" << 2041 << "000001";
+            << Steps{"F2"} << Steps{"L1969"} << QStringList{"The Max nr of Coils > 1968"}
+            << "1968" << "1" << 1969 << "000001";
+        QTest::newRow("1968 coils accepted")
+            << Steps{"F2"} << Steps{"L1968"} << QStringList{} << "1968" << "1" << 1969 << "000001";
         QTest::newRow("300 coils accepted")
             << Steps{"F2"} << Steps{"L300"} << QStringList{} << "300" << "1" << 301 << "000001";
         QTest::newRow("start past the range, length already 16")
@@ -305,6 +310,63 @@ private slots:
         QTEST(Start()->text(), "start");
         QTEST(Form->RowCount(), "rows");
         QTEST(Form->CellText(0, 1), "firstAddress");
+    }
+
+    // Each keystroke in Start Address or Length lays the grid out anew; the
+    // grid may keep its current cell, but the keyboard stays in the field.
+    // Keys go where the focus is, as a keyboard's do.
+    void typingInAFieldKeepsTheFocus_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("function");
+        QTest::addColumn<bool>("cellSelected");
+        // Under 05 and 06 the length is 1 and cannot be typed into.
+        const struct {
+            const char* Field;
+            QList<int> Functions;
+        } fields[] = {{"WriteStartAddress", {0, 1, 2, 3}}, {"WriteLength", {2, 3}}};
+        const char* const functionNames[] = {"05", "06", "15", "16"};
+        for (const auto& field : fields) {
+            for (int function : field.Functions) {
+                for (bool selected : {true, false}) {
+                    QTest::addRow("%s, %s, %s", field.Field, functionNames[function],
+                                  selected ? "value cell selected" : "no cell selected")
+                        << field.Field << function << selected;
+                }
+            }
+        }
+    }
+
+    void typingInAFieldKeepsTheFocus()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, function);
+        QFETCH(bool, cellSelected);
+        Choose(Functions(), function);
+        Form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        QTableWidget* grid = Grid();
+        if (cellSelected) {
+            QVERIFY(EditCell(1) != nullptr);
+        } else {
+            grid->setCurrentIndex(QModelIndex());
+        }
+        auto* edit = Form->findChild<QLineEdit*>(field);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        edit->selectAll();
+        for (char key : {'1', '2'}) {
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus != nullptr);
+            QTest::keyClick(focus, key);
+            QCoreApplication::processEvents();
+        }
+
+        QCOMPARE(edit->text(), QStringLiteral("12"));
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(ValueColumn(), QStringList(Form->RowCount() - 1, "0"));
+        QVERIFY(grid->indexWidget(grid->currentIndex()) == nullptr);
+        QVERIFY(Boxes->Empty());
     }
 
     // A digit string that does not fit a 32-bit integer, or an empty other
@@ -522,15 +584,21 @@ private slots:
         QCOMPARE(ValueColumn(), QStringList(16, "0"));
 
         // "Send Data" clicked before the check has run: the refused text
-        // is checked first and goes out as its default.
+        // is checked first, its default put back and its message shown
+        // once, and nothing is queued. The next click sends the default,
+        // now on the screen.
         Apply({"D1"});
         Form->ModbusWriteDataSetEditText(1, 1, "70000");
         Send();
         QCOMPARE(ToQt(Boxes->Texts()), unsignedMessage);
+        QCOMPARE(Form->CellText(1, 1), QStringLiteral("0"));
+        QVERIFY(Form->Queue.Empty());
+        QCoreApplication::processEvents();
+        QCOMPARE(ToQt(Boxes->Texts()), unsignedMessage);
+        Send();
         std::optional<WriteRequest> request = Form->Queue.TakeFront();
         QVERIFY(request.has_value());
         QCOMPARE(Bytes(request->ValueBytes, 2), QByteArray("\x00\x00", 2));
-        QCoreApplication::processEvents();
         QCOMPARE(ToQt(Boxes->Texts()), unsignedMessage);
     }
 
@@ -623,6 +691,25 @@ private slots:
             << 2;
         QTest::newRow("no format selected") << Steps{} << -1 << "Please select a data format"
                                             << 1;
+        // Texts the fields' own checks leave in place never reach a
+        // request, where they would be read leniently: refused with the
+        // field's message, before a request number is taken.
+        const QString twentyNines(20, '9');
+        QTest::newRow("start too large to read")
+            << Steps{"S" + twentyNines} << -2
+            << "'" + twentyNines + "' is not a valid integer value" << 1;
+        const QString nines(300, '9');
+        QTest::newRow("length too large to read")
+            << Steps{"L" + nines} << -2 << "'" + nines + "' is not a valid integer value" << 1;
+        // The start could not be read when the length was typed, so the
+        // length's limit was never checked; nor is it when the start is
+        // put right.
+        QTest::newRow("length past the limit, unchecked")
+            << Steps{"S" + twentyNines, "L500", "S1"} << -2 << "The Max nr of Register > 123"
+            << 1;
+        QTest::newRow("coils past the limit, unchecked")
+            << Steps{"F2", "S" + twentyNines, "L2000", "S1"} << -2
+            << "The Max nr of Coils > 1968" << 1;
     }
 
     void sendDataRefusals()
