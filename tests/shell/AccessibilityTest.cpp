@@ -116,6 +116,7 @@ void AccessibilityTest::controlsAreNamed_data()
     row(editor, "WriteStartAddress", A::EditableText, "Start Address");
     row(editor, "ModbusWriteData", A::Table, "");
     row(editor, "ModbusWrite", A::Button, "Send Data");
+    row(Window::Notice, "Memo1", A::EditableText, "Start notice", true);
     row(Window::Notice, "Button1", A::Button, "I understand and agree");
     row(Window::Notice, "Button2", A::Button, "Exit application");
 }

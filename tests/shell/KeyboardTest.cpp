@@ -166,13 +166,15 @@ void KeyboardTest::noticeToPollingAndBack()
         Type("17");
         Press(Qt::Key_Tab);
         const bool onSend = QApplication::focusWidget() == send;
+        // Typing replaced the default "0" of each cell.
+        const QString typed = grid->item(0, 1)->text() + " " + grid->item(1, 1)->text();
         Press(Qt::Key_Enter, Qt::KeypadModifier);
-        inEditor = QString("length reached %1, start %2, grid %3; Tab from the grid to %4")
+        inEditor = QString("length reached %1, start %2, grid %3; cells \"%4\"; Tab from the grid to %5")
                        .arg(reached)
                        .arg(startReached)
                        .arg(gridReached)
-                       .arg(onSend ? "Send Data" : Name(QApplication::focusWidget()));
-        if (reached && startReached && gridReached && onSend) inEditor.clear();
+                       .arg(typed, onSend ? "Send Data" : Name(QApplication::focusWidget()));
+        if (reached && startReached && gridReached && onSend && typed == "4321 17") inEditor.clear();
         Press(Qt::Key_Escape);
     });
     QVERIFY(TabTo(Control<QPushButton>(main, "WriteData")));
