@@ -130,6 +130,14 @@ QVariant DataViewModel::data(const QModelIndex& index, int role) const
     }
 }
 
+QVariant DataViewModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        return section % 2 == 0 ? AddressHeader : ValueHeader;
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
 Qt::ItemFlags DataViewModel::flags(const QModelIndex& index) const
 {
     // The header row is fixed: it cannot be selected. Nothing is editable.

@@ -8,7 +8,9 @@
 
 #include "display/TextChecks.h"
 #include "display/Updatehmi.h"
+#include "platform/AccessibleNames.h"
 #include "platform/AnsiText.h"
+#include "platform/ButtonKeys.h"
 #include "platform/ComboBoxLook.h"
 #include "mainwindow/DataViewGrid.h"
 #include "mainwindow/ProjectInfo.h"
@@ -24,6 +26,11 @@ namespace {
 constexpr int ClientWidth = 1297;
 constexpr int ClientHeight = 758;
 constexpr int CaptionGap = 146;
+const char* const ProgramName = "Quorvane";
+// Room the window keeps right of and below its controls, and the rows of
+// the grid it keeps in view above the log.
+constexpr int EdgeRoom = 10;
+constexpr int LeastGridRows = 4;
 
 constexpr int GridRowHeight = 18;
 constexpr int AddressColumnWidth = 60;
@@ -131,8 +138,10 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent), Form(std::make_unique<U
     Refresh->setSingleShot(true);
     Refresh->setTimerType(Qt::PreciseTimer);
     connect(Refresh, &QTimer::timeout, this, &TMainForm::RefreshDisplay);
-    setWindowTitle(QStringLiteral("Quorvane") + QString(CaptionGap, QLatin1Char(' ')) +
+    setWindowTitle(QString::fromLatin1(ProgramName) + QString(CaptionGap, QLatin1Char(' ')) +
                    QString::fromLatin1(ProjectWebAddress));
+    // A screen reader says the program's name, not the caption's padding.
+    setAccessibleName(QString::fromLatin1(ProgramName));
     resize(ClientWidth, ClientHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -197,9 +206,31 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent), Form(std::make_unique<U
     // A text too long for its cell is cut at the cell's edge.
     view->setWordWrap(false);
     view->setTextElideMode(Qt::ElideNone);
+    // Tab and Shift+Tab go on to the next or previous control; the arrow
+    // keys move between cells.
+    view->setTabKeyNavigation(false);
+    NameControlsByTheirLabels(this);
+    ReturnPressesButtons(this);
 
     ConnectSignals();
     FormCreate();
+    KeepRoomForControls();
+}
+
+// The window is never made so small that it hides a control of the left
+// column or the counter strip, nor less than a few rows of the grid above
+// the log.
+void TMainForm::KeepRoomForControls()
+{
+    QRect controls;
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control != Form->DataView && control != Form->CommsStatus) {
+            controls |= control->geometry();
+        }
+    }
+    const int gridAndLog = Form->DataView->y() + (LeastGridRows + 1) * GridRowHeight + 20 +
+                           Form->CommsStatus->height() + EdgeRoom;
+    setMinimumSize(controls.right() + 1 + EdgeRoom, std::max(controls.bottom() + 1 + EdgeRoom, gridAndLog));
 }
 
 TMainForm::~TMainForm()
@@ -581,6 +612,7 @@ void TMainForm::ConnectClick()
     Form->Connect->setEnabled(false);
     Form->Disconnect->setEnabled(true);
     Form->WriteData->setEnabled(true);
+    Form->Disconnect->setFocus(Qt::OtherFocusReason);
     SetSettingsEnabled(false);
     StopRequested = false;
 }
@@ -593,7 +625,12 @@ void TMainForm::DisconnectClick()
 
 void TMainForm::RestoreControls()
 {
+    // The keyboard focus on a button of the run (Disconnect passes it on to
+    // "Write Data To Slave" when it is pressed) goes back to Connect.
+    const QWidget* focus = focusWidget();
+    const bool onRunButton = focus == Form->Disconnect || focus == Form->WriteData;
     Form->Connect->setEnabled(true);
+    if (onRunButton) Form->Connect->setFocus(Qt::OtherFocusReason);
     Form->Disconnect->setEnabled(false);
     Form->WriteData->setEnabled(false);
     SetSettingsEnabled(true);

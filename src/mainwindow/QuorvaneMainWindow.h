@@ -119,6 +119,7 @@ protected:
 
 private:
     void ConnectSignals();
+    void KeepRoomForControls();
     void FillRegisterFormats();
     void SetSettingsEnabled(bool enabled);
     // A digit-only field's common check: false when it is empty (nothing to

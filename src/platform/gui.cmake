@@ -5,5 +5,7 @@ if(QUORVANE_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/AnsiText.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ComboBoxLook.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BoldFace.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ButtonKeys.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AccessibleNames.cpp
   )
 endif()

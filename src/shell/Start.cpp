@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "mainwindow/ProjectInfo.h"
+#include "platform/ButtonKeys.h"
 #include "ui_Start.h"
 
 namespace {
@@ -46,6 +47,7 @@ TForm2::TForm2(QWidget* mainWindow)
 
     connect(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(ui->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    ReturnPressesButtons(this);
 
     if (MainWindow) {
         move(MainWindow->frameGeometry().center() - QPoint(width() / 2, height() / 2));

@@ -1,14 +1,18 @@
 #include "writeeditor/ModbusWrite.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
 #include "display/TextChecks.h"
+#include "platform/AccessibleNames.h"
 #include "platform/AnsiText.h"
+#include "platform/ButtonKeys.h"
 #include "platform/ComboBoxLook.h"
 #include "platform/MessageBox.h"
 #include "platform/Ticks.h"
@@ -61,6 +65,27 @@ public:
         return editor;
     }
 
+    // Tab and Shift+Tab in the in-place editor keep what was typed and
+    // leave the grid for the next or previous control, as they leave any
+    // other control; the arrow keys move between cells.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                auto* editor = static_cast<QWidget*>(watched);
+                auto* grid = static_cast<QWidget*>(parent());
+                emit commitData(editor);
+                emit closeEditor(editor, NoHint);
+                grid->setFocus(Qt::OtherFocusReason);
+                QKeyEvent onward(QEvent::KeyPress, key->key(), key->modifiers());
+                QCoreApplication::sendEvent(grid, &onward);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+
     // The cell changes under the editor when a refused text is put back to
     // its default; an unchanged text is left alone so that the cursor stays
     // where the user is typing.
@@ -75,6 +100,23 @@ public:
 
 private:
     TForm1* Form;
+};
+
+// The grid reached by the keyboard with no cell current puts the cursor on
+// the first value, so that typing goes there.
+class FirstValueOnFocus final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* grid = static_cast<QTableWidget*>(watched);
+        if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason &&
+            !grid->currentIndex().isValid() && grid->rowCount() > 0) {
+            grid->setCurrentCell(0, 1);
+        }
+        return false;
+    }
 };
 }  // namespace
 
@@ -93,9 +135,15 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TForm
     header->viewport()->setFont(font());
     header->setSectionsClickable(false);
     header->setSectionResizeMode(QHeaderView::Fixed);
+    grid->setTabKeyNavigation(false);
+    grid->installEventFilter(new FirstValueOnFocus(grid));
     for (QComboBox* box : {ui->WriteModbusFunction, ui->DataFormat}) {
         ShapeComboBox(box);
     }
+    NameControlsByTheirLabels(this);
+    ReturnPressesButtons(this);
+    // The controls stand where they are: a smaller window would hide them.
+    setMinimumSize(size());
 
     // Lists run their handlers only on the user's choice, never when the
     // code fills or selects them; edits run theirs on every changed text.

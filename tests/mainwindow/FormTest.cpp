@@ -1,8 +1,9 @@
 // The main window as it comes up, its grid layouts, column widths, address
-// cell painting, resizing, the panel switch and the event rules that the
-// settings checks rely on.
+// cell painting, resizing and the least size, the panel switch and the
+// event rules that the settings checks rely on.
 #include <QImage>
 #include <QSignalSpy>
+#include <cstdio>
 
 #include "mainwindow/ProjectInfo.h"
 #include "mainwindow/MainWindowFixture.h"
@@ -33,6 +34,7 @@ private slots:
 
     void resizeKeepsGridAndLogInPlace_data();
     void resizeKeepsGridAndLogInPlace();
+    void neverHidesItsControls();
 
     void panelSwitch_data();
     void panelSwitch();
@@ -435,12 +437,55 @@ void FormTest::resizeKeepsGridAndLogInPlace()
     QFETCH(QRect, grid);
     QFETCH(QRect, log);
     ShowWindow();
+    // The rules hold below the least size the window keeps as well.
+    Window->setMinimumSize(0, 0);
     for (const QSize& size : sizes) {
         Window->resize(size);
         QTRY_COMPARE(Window->size(), size);
     }
     QCOMPARE(Grid()->geometry(), grid);
     QCOMPARE(Log()->geometry(), log);
+}
+
+// Made as small as 400 x 300, the window keeps the room its controls need:
+// every button, check box, edit box, list, label and panel lies inside it,
+// with either link's panel shown, and the grid keeps a few rows above the
+// log, which stays whole.
+void FormTest::neverHidesItsControls()
+{
+    ShowWindow();
+    Window->resize(400, 300);
+    QTRY_VERIFY(Window->size() != QSize(1297, 758));
+    const QSize size = Window->size();
+    std::printf("made 400 x 300, the window is %d x %d\n", size.width(), size.height());
+    QCOMPARE(size, Window->minimumSize());
+    QVERIFY2(size.width() < 1297 && size.height() < 758, qPrintable(QString("%1 x %2").arg(size.width()).arg(size.height())));
+    for (const char* link : {"ModbusRTU", "ModbusTCP"}) {
+        Check(link)->setChecked(true);
+        QStringList outside;
+        int controls = 0;
+        for (QWidget* control : Window->findChildren<QWidget*>()) {
+            const bool kind = qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+                              qobject_cast<QLabel*>(control) || qobject_cast<QGroupBox*>(control) ||
+                              (qobject_cast<QLineEdit*>(control) && !qobject_cast<QComboBox*>(control->parent()));
+            if (!kind || !control->isVisibleTo(Window.get())) continue;
+            ++controls;
+            const QRect place(control->mapTo(Window.get(), QPoint(0, 0)), control->size());
+            if (!Window->rect().contains(place)) {
+                outside << QString("%1 at %2, %3, %4 x %5")
+                               .arg(control->objectName())
+                               .arg(place.x())
+                               .arg(place.y())
+                               .arg(place.width())
+                               .arg(place.height());
+            }
+        }
+        QVERIFY2(outside.isEmpty(), qPrintable(QString("%1 x %2: ").arg(size.width()).arg(size.height()) + outside.join("; ")));
+        QVERIFY(controls >= 40);
+    }
+    QVERIFY(Window->rect().contains(Log()->geometry()));
+    QVERIFY(Window->rect().contains(Grid()->geometry()));
+    QVERIFY(Grid()->height() >= 5 * Grid()->verticalHeader()->defaultSectionSize());
 }
 
 void FormTest::panelSwitch_data()

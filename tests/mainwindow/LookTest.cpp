@@ -1,8 +1,10 @@
 // The main window as a person sees it, measured on pictures of it under the
 // program's fonts and visual style: bold text that is heavier than regular
 // text, drop-down lists with readable rows, disabled text that can still be
-// read, and grid values that are cut at the cell's edge and stand on one
-// line.
+// read, grid values that are cut at the cell's edge and stand on one
+// line, and drop-down buttons that show their arrow (also on a screen
+// scaled by 2: mainwindow_look_test_scale2 runs that case with
+// QT_SCALE_FACTOR=2).
 #include <QTableView>
 #include <cfloat>
 #include <cstdio>
@@ -31,6 +33,7 @@ private slots:
     void disabledTextStaysReadable();
     void longValuesAreCutAtTheCellsEdge();
     void controlCharactersStayOnOneLine();
+    void dropDownsShowTheirArrow();
 
 private:
     QWidget* Find(const QString& what) const;
@@ -315,6 +318,17 @@ void LookTest::controlCharactersStayOnOneLine()
         }
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+}
+
+// Every combo box shows a down arrow in its button, in the style's ink,
+// greyed when disabled, at the scale the test runs at.
+void LookTest::dropDownsShowTheirArrow()
+{
+    QStringList figures;
+    const QStringList faults = DropDownArrowFaults(Window.get(), qRgb(0x2B, 0x1A, 0x40), qRgb(0x6A, 0x5A, 0x80), 8, figures);
+    std::printf("%s\n", qPrintable(figures.join("\n")));
+    QVERIFY2(figures.size() == 14, qPrintable(figures.join("\n")));
+    QVERIFY2(faults.isEmpty(), qPrintable("no arrow: " + faults.join("\n")));
 }
 
 QTEST_MAIN(LookTest)

@@ -87,6 +87,8 @@ private slots:
 
     void boxShows_data();
     void boxShows();
+    void returnPressesOk_data();
+    void returnPressesOk();
     void portReasonThroughConnect();
 };
 
@@ -150,6 +152,58 @@ void QtMessageBoxTest::boxShows()
     const QStringList buttons = detail.isEmpty() ? QStringList{"OK"} : QStringList{"OK", "Show Details..."};
     QCOMPARE(seen.Buttons, buttons);
     QVERIFY(seen.OnGuiThread);
+}
+
+void QtMessageBoxTest::returnPressesOk_data()
+{
+    QTest::addColumn<bool>("detail");
+    QTest::addColumn<bool>("detailsShown");  // "Show Details..." pressed first, by the space bar
+    QTest::addColumn<int>("key");
+    QTest::newRow("no detail, Return") << false << false << int(Qt::Key_Return);
+    QTest::newRow("detail folded, Return") << true << false << int(Qt::Key_Return);
+    QTest::newRow("details shown, Return") << true << true << int(Qt::Key_Return);
+    QTest::newRow("details shown, Enter") << true << true << int(Qt::Key_Enter);
+}
+
+// Return (or Enter) where the keyboard focus is in the box presses OK and
+// ends the box, also when "Show Details..." was pressed and holds the focus.
+void QtMessageBoxTest::returnPressesOk()
+{
+    QFETCH(bool, detail);
+    QFETCH(bool, detailsShown);
+    QFETCH(int, key);
+    QString pressed, focus;
+    bool paneShown = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible() || !pressed.isEmpty()) return;
+        connect(box, &QMessageBox::buttonClicked, box, [&pressed](QAbstractButton* button) { pressed = button->text(); });
+        if (detailsShown) {
+            for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
+                if (button->text().startsWith(QStringLiteral("Show Details"))) {
+                    button->setFocus(Qt::TabFocusReason);
+                    QTest::keyClick(button, Qt::Key_Space);
+                }
+            }
+            auto* pane = box->findChild<QTextEdit*>();
+            paneShown = pane != nullptr && pane->isVisible();
+        }
+        focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget()->metaObject()->className() : "";
+        pressed = "(nothing)";
+        QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : box,
+                        Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    });
+    poll.start(10);
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    connect(&giveUp, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->reject();
+    });
+    giveUp.start(5000);
+    ShowMessageBox("Please insert correct Delay", ErrorBoxTitle, detail ? "why, in a second line" : "");
+    QCOMPARE(paneShown, detailsShown);
+    QVERIFY2(pressed == "OK", qPrintable(QString("pressed %1, focus on a %2").arg(pressed, focus)));
 }
 
 // A user types a port that is not there into the port box and clicks

@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <memory>
 
-#include "platform/QtGuiDispatcher.h"
 #include "shell/RunFixture.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TestSlave.h"
@@ -33,10 +32,7 @@ private:
 private slots:
     void initTestCase()
     {
-        SetApplicationTitle();
-        InstallQtGuiDispatcher();
-        ApplyVisualStyle(VisualStyleName);
-        TForm1::SetSetupWriteGridPause(0);
+        PrepareRunTest();
         Boxes = std::make_unique<MessageBoxRecorder>();
         Slave = std::make_unique<TestSlave>();
         QVERIFY2(Slave->Ready(), Slave->Error().c_str());

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "mainwindow/QuorvaneMainWindow.h"
+#include "platform/QtGuiDispatcher.h"
 #include "platform/WorkerThread.h"
 #include "shell/Start.h"
 #include "shell/Startup.h"
@@ -26,6 +27,17 @@ T* Control(QWidget& window, const char* name)
         qFatal("no control %s", name);
     }
     return control;
+}
+
+// What a test of a run sets up first: the application's title, the
+// hand-over to the GUI thread, the visual style, and no pause in the write
+// editor's grid rebuilds.
+inline void PrepareRunTest()
+{
+    SetApplicationTitle();
+    InstallQtGuiDispatcher();
+    ApplyVisualStyle(VisualStyleName);
+    TForm1::SetSetupWriteGridPause(0);
 }
 
 inline void Choose(QComboBox* box, int index)

@@ -12,11 +12,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -170,6 +172,123 @@ inline QRect TextArea(QWidget* control)
         return inWindow(control, control->rect().adjusted(3, 3, -3, -3));
     }
     return inWindow(control, control->rect());
+}
+
+// The drop-down button of a combo box inside its border, in the pixels of
+// a picture of the box's window (twice as many on a screen scaled by 2).
+inline QRect DropDownButton(QComboBox* box, const QImage& picture)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    option.frame = box->hasFrame();
+    option.subControls = QStyle::SC_All;
+    const QRect button =
+        box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box).adjusted(2, 2, -2, -2);
+    const qreal scale = picture.devicePixelRatio();
+    const QPoint topLeft = box->mapTo(box->window(), button.topLeft());
+    return QRect(qRound(topLeft.x() * scale), qRound(topLeft.y() * scale), qRound(button.width() * scale),
+                 qRound(button.height() * scale));
+}
+
+// What is drawn in an area as a mark of its own, such as the arrow of a
+// drop-down button: its ink, its bounds, the width of its top and bottom
+// pixel rows, and the colour of the pixel that stands out most.
+struct Mark {
+    double InkAmount = 0;
+    QRect Bounds;
+    int TopWidth = 0;
+    int BottomWidth = 0;
+    QRgb Colour = 0;
+
+    QString Describe() const
+    {
+        return QString("ink %1, %2 x %3 px, top row %4 px, bottom row %5 px, colour %6")
+            .arg(InkAmount, 0, 'f', 1)
+            .arg(Bounds.width())
+            .arg(Bounds.height())
+            .arg(TopWidth)
+            .arg(BottomWidth)
+            .arg(QColor(Colour).name());
+    }
+};
+
+inline Mark MarkIn(const QImage& image, const QRect& area)
+{
+    Mark mark;
+    mark.InkAmount = Ink(image, area);
+    mark.Bounds = InkBounds(image, area);
+    if (mark.Bounds.isEmpty()) {
+        return mark;
+    }
+    const QRgb ground = Ground(image, area);
+    const auto rowWidth = [&](int y) {
+        int first = -1, last = -1;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (Distance(image.pixel(x, y), ground) > 60) {
+                last = x;
+                if (first < 0) first = x;
+            }
+        }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    mark.TopWidth = rowWidth(mark.Bounds.top());
+    mark.BottomWidth = rowWidth(mark.Bounds.bottom());
+    int farthest = -1;
+    for (int y = mark.Bounds.top(); y <= mark.Bounds.bottom(); ++y) {
+        for (int x = mark.Bounds.left(); x <= mark.Bounds.right(); ++x) {
+            if (Distance(image.pixel(x, y), ground) > farthest) {
+                farthest = Distance(image.pixel(x, y), ground);
+                mark.Colour = image.pixel(x, y) & RGB_MASK;
+            }
+        }
+    }
+    return mark;
+}
+
+// The arrows of every combo box of a window, measured on a picture of it
+// enabled and one of it disabled: each drop-down button holds a mark that
+// points down (wider at its top than at its bottom), in the ink colour
+// given for the state, with at least leastInk pixels of full ink at scale 1
+// (four times that at scale 2; half that when disabled), and the disabled
+// arrow greyed: lighter than the enabled one. Gives a line of figures per box and state in
+// figures, and the faults.
+inline QStringList DropDownArrowFaults(QWidget* window, QRgb enabledInk, QRgb disabledInk, double leastInk,
+                                       QStringList& figures)
+{
+    QStringList faults;
+    const QList<QComboBox*> boxes = window->findChildren<QComboBox*>();
+    if (boxes.isEmpty()) {
+        return {"no combo box"};
+    }
+    const bool wasEnabled = window->isEnabled();
+    window->setEnabled(true);
+    const QImage enabled = window->grab().toImage();
+    window->setEnabled(false);
+    const QImage disabled = window->grab().toImage();
+    window->setEnabled(wasEnabled);
+    const qreal scale = enabled.devicePixelRatio();
+    for (QComboBox* box : boxes) {
+        if (!box->isVisibleTo(window)) {
+            continue;
+        }
+        const Mark lit = MarkIn(enabled, DropDownButton(box, enabled));
+        const Mark grey = MarkIn(disabled, DropDownButton(box, disabled));
+        for (const auto& [state, mark, ink, least] :
+             {std::tuple{"enabled", lit, enabledInk, leastInk}, {"disabled", grey, disabledInk, leastInk / 2}}) {
+            const QString line = QString("%1 %2 at scale %3: %4").arg(box->objectName(), state).arg(scale).arg(mark.Describe());
+            figures << line;
+            const bool pointsDown = mark.Bounds.height() >= 3 * scale && mark.TopWidth >= 5 * scale &&
+                                    mark.BottomWidth <= mark.TopWidth / 2;
+            if (mark.InkAmount < least * scale * scale || !pointsDown || Distance(mark.Colour, ink) > 24) {
+                faults << line;
+            }
+        }
+        if (grey.InkAmount >= lit.InkAmount) {
+            faults << box->objectName() + ": the disabled arrow is not lighter";
+        }
+    }
+    return faults;
 }
 
 // The rows of the list a combo box drops down, measured on a picture of

@@ -196,6 +196,20 @@ private slots:
         QCOMPARE(order, expected);
     }
 
+    // Made as small as 400 x 300, the window keeps the room its controls
+    // need: every one of them lies inside it.
+    void neverHidesItsControls()
+    {
+        Form->resize(400, 300);
+        QTest::qWait(20);
+        QCOMPARE(Form->size(), QSize(400, 619));
+        for (QWidget* control : Form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect place = control->geometry();
+            QVERIFY2(Form->rect().contains(place), qPrintable(control->objectName()));
+        }
+        QVERIFY(Form->rect().contains(SendButton()->geometry()));
+    }
+
     void functionChanges_data()
     {
         QTest::addColumn<Steps>("steps");

@@ -1,8 +1,8 @@
 // The write editor as a person sees it, measured on pictures of it under
 // the program's fonts and visual style: the grid's header row is a fixed
 // row in the window's font that takes no clicks and whose column borders
-// stay where they are, the lists show readable rows, and a disabled length
-// can still be read.
+// stay where they are, the lists show readable rows and their arrow, and a
+// disabled length can still be read.
 #include <QHeaderView>
 #include <QPainter>
 #include <QTableWidget>
@@ -231,6 +231,19 @@ private slots:
         const double contrast = TextContrast(Picture(), TextArea(length));
         const QString figures = QString("\"1\" at %1 : 1 against its ground").arg(contrast, 0, 'f', 2);
         QVERIFY2(contrast >= 3.0, qPrintable(figures));
+    }
+
+    // Both lists show a down arrow in their button, in the style's ink,
+    // greyed when disabled, at the scale the test runs at
+    // (write_look_test_scale2 runs this case with QT_SCALE_FACTOR=2).
+    void dropDownsShowTheirArrow()
+    {
+        QStringList figures;
+        const QStringList faults =
+            DropDownArrowFaults(Form.get(), qRgb(0x2B, 0x1A, 0x40), qRgb(0x6A, 0x5A, 0x80), 8, figures);
+        std::printf("%s\n", qPrintable(figures.join("\n")));
+        QVERIFY2(figures.size() == 4, qPrintable(figures.join("\n")));
+        QVERIFY2(faults.isEmpty(), qPrintable("no arrow: " + faults.join("\n")));
     }
 };
 
