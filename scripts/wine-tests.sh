@@ -19,13 +19,22 @@ trap cleanup EXIT
 
 "$root/scripts/wine-prefix.sh" "$scratch/prefix"
 export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# COM10 to COM60 lead to links in a folder of their own, which tests point
+# at their serial lines while they run: Wine takes note of its COM ports
+# only when it starts, so the ports must be there first.
+export QUORVANE_COM_POOL=$scratch/com
+mkdir -p "$QUORVANE_COM_POOL"
+for n in $(seq 10 60); do ln -sfn "$QUORVANE_COM_POOL/com$n" "$WINEPREFIX/dosdevices/com$n"; done
 # The DLLs of the MinGW runtime and of Qt, found by path as Windows would
 # find them next to the program.
 winpath="Z:/usr/lib/gcc/x86_64-w64-mingw32/12-posix;Z:/usr/x86_64-w64-mingw32/lib"
 [ -n "${QT_PREFIX:-}" ] && winpath="$winpath;Z:${QT_PREFIX}/bin"
 export WINEPATH=$winpath
-# One wineserver for every test of the run.
-/usr/lib/wine/wineserver -p
+# One wineserver for every test of the run, and Wine's own background
+# programs started now, with nothing for output: started by the first
+# test, they would hold its output open and ctest would wait for them.
+/usr/lib/wine/wineserver -p >/dev/null 2>&1
+/usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1
 
 # The peers' host, in a process group of its own so that everything it
 # started goes with it.

@@ -20,8 +20,8 @@ public:
     std::uint8_t CrcLowTable[256];
 
     // Device path; the poller sets it from the port name with
-    // SerialDevicePath ("COM1" is /dev/ttyS0).
-    std::string PortPath = "/dev/ttyS0";
+    // SerialDevicePath. A new link names the device of "COM1".
+    std::string PortPath = SerialDevicePath("COM1");
     std::uint32_t BaudRateBps = 9600;
     std::uint8_t ParityCode = 0;    // 0 none, 1 odd, 2 even
     std::uint8_t StopBitsCode = 0;  // 0 one, 1 one and a half, 2 two

@@ -9,6 +9,7 @@
 
 #include "pollers/poller_rig.h"
 #include "support/FaultSlave.h"
+#include "support/TestSockets.h"
 
 namespace {
 
@@ -28,6 +29,13 @@ void PrintTo(const TcpFault& f, std::ostream* os) { *os << f.Name; }
 class TcpFaultTest : public PollerRig, public ::testing::WithParamInterface<TcpFault> {};
 
 constexpr const char* NoneText = "None";
+
+// Wine reports a reset connection as one the peer closed.
+std::string BoxOnThisSystem(const std::string& box)
+{
+    return box == "Read socket recv failed" && TestSockets::ResetSeenAsClose() ? "Connection closed by server !"
+                                                                               : box;
+}
 
 TEST_P(TcpFaultTest, IsShownAndThePollerRecoversOrEndsCleanly)
 {
@@ -49,7 +57,7 @@ TEST_P(TcpFaultTest, IsShownAndThePollerRecoversOrEndsCleanly)
         ASSERT_TRUE(Ended());
         EXPECT_EQ(Window.Restored, 1);
         EXPECT_FALSE(StopRequested);
-        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{fault.Box});
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{BoxOnThisSystem(fault.Box)});
         // Connect again: the slave serves the new connection.
         const std::size_t before = Window.Reads.size();
         StartTcp(slave.PortText());

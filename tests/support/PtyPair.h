@@ -21,9 +21,8 @@
 #include "support/ChildProcess.h"
 
 // The name under which the code under test opens one end of a test line:
-// the end's path on Linux; under Wine, a COM port (COM10 and up) that the
-// Wine prefix's dosdevices folder links to that path for as long as this
-// object lives.
+// the end's path on Linux; under Wine, a COM port (COM10 to COM60) of the
+// Wine prefix that leads to that path for as long as this object lives.
 class SerialEndName {
 public:
     SerialEndName() = default;

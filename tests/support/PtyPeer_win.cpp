@@ -16,12 +16,13 @@ SOCKET Native(std::intptr_t s) { return static_cast<SOCKET>(s); }
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-// Runs a shell command line on the Linux side; true when it printed "DONE".
+// Runs a shell command line on the Linux side; true when it worked.
 bool RunOnLinux(const std::string& command)
 {
     ChildProcess shell;
-    return shell.Start({"sh", "-c", command + " && echo DONE || echo FAILED"}, "ED", ReadyLimitMs) &&
-           shell.Output().find("DONE") != std::string::npos;
+    return shell.Start({"sh", "-c", command + " && echo RESULT DONE || echo RESULT FAILED"}, "RESULT",
+                       ReadyLimitMs) &&
+           shell.Output().find("RESULT DONE") != std::string::npos;
 }
 }  // namespace
 
@@ -32,22 +33,24 @@ SerialEndName::~SerialEndName()
 
 bool SerialEndName::Map(const std::string& path)
 {
-    const char* prefix = std::getenv("WINEPREFIX");
-    if (prefix == nullptr) {
-        Problem = "WINEPREFIX is not set: the test cannot give " + path + " a COM port";
+    // The Wine prefix's COM10 to COM60 lead to links in this folder (made
+    // before Wine started, which takes note of its ports only then).
+    const char* pool = std::getenv("QUORVANE_COM_POOL");
+    if (pool == nullptr) {
+        Problem = "QUORVANE_COM_POOL is not set: the test cannot give " + path + " a COM port";
         return false;
     }
-    // COM10 and up: the first free number (tests run side by side, and a
-    // link made by "ln -s" without -f is taken by one of them only).
-    for (int number = 10; number <= 250; ++number) {
-        const std::string link = std::string(prefix) + "/dosdevices/com" + std::to_string(number);
+    // The first free number: tests run side by side, and a link made by
+    // "ln -s" without -f is taken by one of them only.
+    for (int number = 10; number <= 60; ++number) {
+        const std::string link = std::string(pool) + "/com" + std::to_string(number);
         if (RunOnLinux("ln -s " + Quoted(path) + " " + Quoted(link))) {
             Link = link;
             Mapped = "COM" + std::to_string(number);
             return true;
         }
     }
-    Problem = "no free COM port in " + std::string(prefix) + "/dosdevices";
+    Problem = "no free COM port in " + std::string(pool);
     return false;
 }
 

@@ -22,6 +22,9 @@ long Receive(Socket s, std::uint8_t* into, std::size_t max);
 long Send(Socket s, const std::uint8_t* bytes, std::size_t length);
 void Close(Socket s);
 
+// Whether a connection the peer resets reads as one it closed (Wine).
+bool ResetSeenAsClose();
+
 // CPU time this process has used so far, in seconds.
 double ProcessCpuSeconds();
 

@@ -93,4 +93,6 @@ double ProcessCpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+bool ResetSeenAsClose() { return false; }
+
 }  // namespace TestSockets

@@ -102,4 +102,6 @@ double ProcessCpuSeconds()
     return seconds(kernel) + seconds(user);
 }
 
+bool ResetSeenAsClose() { return true; }
+
 }  // namespace TestSockets
