@@ -3,6 +3,7 @@
 // (socat, the timing relay, the test slaves) and stops by process id.
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,3 +45,28 @@ private:
     std::string Dir;
 };
 
+// A forked copy of this process that goes by the given command name (as
+// another program holding a device would: ModemManager, minicom), runs
+// `hold` (opening or locking what it is to hold) and keeps all of it until
+// the object goes away.
+class NamedProcess {
+public:
+    explicit NamedProcess(const std::string& name, const std::function<bool()>& hold = [] { return true; });
+    ~NamedProcess();
+    NamedProcess(const NamedProcess&) = delete;
+    NamedProcess& operator=(const NamedProcess&) = delete;
+
+    // Whether it runs and `hold` succeeded.
+    bool Ready() const { return IsReady; }
+    pid_t ProcessId() const { return Pid; }
+
+private:
+    int Stop[2] = {-1, -1};
+    pid_t Pid = -1;
+    bool IsReady = false;
+};
+
+// The whole content of a file; empty when it cannot be read.
+std::string FileText(const std::string& path);
+// Whether anything (a link included) has this name.
+bool PathExists(const std::string& path);

@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 namespace {
-int ListenOnLoopback(std::uint16_t& port, bool listening)
+int ListenOnLoopback(std::uint16_t& port, bool listening, int backlog = 4)
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd == -1) throw std::runtime_error("FakeTcpPeer: socket failed");
@@ -23,7 +23,7 @@ int ListenOnLoopback(std::uint16_t& port, bool listening)
     address.sin_port = 0;
     socklen_t length = sizeof address;
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == -1 ||
-        (listening && listen(fd, 4) == -1) ||
+        (listening && listen(fd, backlog) == -1) ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == -1) {
         close(fd);
         throw std::runtime_error("FakeTcpPeer: cannot listen on 127.0.0.1");
@@ -184,4 +184,30 @@ void FakeTcpPeer::Run()
         guard.unlock();
         close(connection);
     }
+}
+
+UnansweredTcpPort::UnansweredTcpPort()
+{
+    Listener = ListenOnLoopback(ListenPort, true, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(ListenPort);
+    // Connections nobody accepts fill the queue; once one is left without
+    // an answer, so is every later one.
+    for (int k = 0; k < 16 && !Filled; ++k) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd == -1) break;
+        Fillers.push_back(fd);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) continue;
+        if (errno != EINPROGRESS) break;
+        pollfd p{fd, POLLOUT, 0};
+        Filled = poll(&p, 1, 300) == 0;
+    }
+}
+
+UnansweredTcpPort::~UnansweredTcpPort()
+{
+    for (int fd : Fillers) close(fd);
+    close(Listener);
 }
