@@ -27,8 +27,8 @@ std::string DescribeTcpConnectFailure(const std::string& host, const std::string
                ".\nIs the slave running, and is the port right? Modbus TCP devices usually listen "
                "on port 502; a slave program on a computer may use another port.";
     case ConnectReason::NoAnswer:
-        return "No answer from " + Where(host, port) + " within " + std::to_string(timeoutMs) +
-               " ms (the Timeout setting) " + said +
+        return "No answer from " + Where(host, port) + " within the Timeout of " + std::to_string(timeoutMs) +
+               " ms " + said +
                ".\nThe address may be wrong, a firewall may drop the connection, or the device may "
                "be off or on another network. Check the address and the device; \"ping " + host +
                "\" tells whether it answers at all. Over a slow link (a VPN, a mobile network) a "

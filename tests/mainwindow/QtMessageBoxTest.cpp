@@ -229,7 +229,7 @@ void QtMessageBoxTest::tcpReasonThroughConnect_data()
     QTest::addColumn<bool>("listening");
     QTest::addColumn<QString>("reason");
     QTest::newRow("nothing listens") << false << "Nothing listens on 127.0.0.1 port {port}: the connection was refused (";
-    QTest::newRow("no answer") << true << "No answer from 127.0.0.1 port {port} within 300 ms (the Timeout setting) (";
+    QTest::newRow("no answer") << true << "No answer from 127.0.0.1 port {port} within the Timeout of 300 ms (";
 }
 
 // A user types the port (and a short Timeout) and clicks Connect on a TCP

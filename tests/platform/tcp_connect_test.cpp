@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         WordingCase{"Refused", ConnectReason::Refused,
                     {"Nothing listens on 192.168.7.20 port 1502", "Is the slave running, and is the port right?"}},
         WordingCase{"NoAnswer", ConnectReason::NoAnswer,
-                    {"No answer from 192.168.7.20 port 1502 within 750 ms", "address may be wrong",
+                    {"No answer from 192.168.7.20 port 1502 within the Timeout of 750 ms (", "address may be wrong",
                      "a firewall", "the device may be off", "ping 192.168.7.20", "longer Timeout"}},
         WordingCase{"NetworkUnreachable", ConnectReason::NetworkUnreachable,
                     {"The network of 192.168.7.20 cannot be reached", "cable",

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                             static UnansweredTcpPort port;
                             return port.PortText();
                         },
-                        "Unable to connect to server", "No answer from 127.0.0.1 port {port} within 1000 ms"},
+                        "Unable to connect to server", "No answer from 127.0.0.1 port {port} within the Timeout of 1000 ms ("},
         // A service name no resolver knows fails locally, without asking a
         // name server.
         OpenFailureCase{"UnknownService", [] { return std::string("no-such-modbus-service"); },
