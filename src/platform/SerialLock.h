@@ -33,8 +33,6 @@ public:
     // 0 when that file is being written and names nobody yet.
     long Holder() const { return HolderPid; }
     const std::string& HolderFile() const { return HolderPath; }
-    // The mark this process made; empty when it made none.
-    const std::string& File() const { return OwnPath; }
 
 private:
     void Hold(const std::string& file);

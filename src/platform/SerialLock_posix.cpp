@@ -49,14 +49,16 @@ std::string& Folder()
 // --- The files this process holds, for the ends that skip Release --------
 //
 // Kept in fixed slots with lock-free states, so that a signal handler may
-// walk them: a slot is Free, being Filled, Held, or being Removed.
+// walk them: a slot is Free, being Filled, Held, or being Removed. A run
+// holds one port at a time; a file past the last slot is still removed on
+// close, only not by the signal handler.
 enum SlotState : int { Free, Filling, Held, Removing };
 struct HeldFile {
     std::atomic<int> State{Free};
     char Path[PATH_MAX] = {};
 };
 static_assert(std::atomic<int>::is_always_lock_free);
-HeldFile HeldFiles[16];
+HeldFile HeldFiles[8];
 
 void Remember(const std::string& path)
 {
