@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts a local Modbus demo slave so Quorvane can be tried without hardware.
-# Ctrl+C stops it.
+# It prints each write it receives in words. Ctrl+C stops it. The first
+# start builds it (about a minute).
 #   scripts/demo-slave.sh [PORT]   Modbus TCP on 127.0.0.1 (default port 1502)
 #   scripts/demo-slave.sh --rtu    Modbus RTU at 19200 baud on one end of a
 #                                  pseudo-terminal pair; prints the other
@@ -20,17 +21,20 @@ esac
 
 slave=${DEMO_SLAVE:-}
 if [ -z "$slave" ]; then
+  slave="$root/build/tests/support/modbus_test_slave"
+  if [ ! -x "$slave" ]; then
+    echo "The first start builds the demo slave (about a minute)..."
+  fi
   "$root/scripts/install-deps.sh"
   cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
   cmake --build "$root/build" --target modbus_test_slave
-  slave="$root/build/tests/support/modbus_test_slave"
 fi
 map="slave address 1, 1000 coils, inputs, holding registers (1000 + address) and
-input registers (= address)."
+input registers (= address). Each write it receives is printed here."
 
 if [ "$mode" = tcp ]; then
   echo "Demo slave: Modbus TCP on 127.0.0.1:$port, $map"
-  exec "$slave" --tcp "$port" --record -
+  exec "$slave" --tcp "$port" --say-writes -
 fi
 
 # RTU: socat joins two pseudo-terminals; the slave serves one, Quorvane
@@ -73,7 +77,7 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 
-"$slave" --rtu "$slave_end" --baud 19200 --record - >"$work/slave.out" &
+"$slave" --rtu "$slave_end" --baud 19200 --say-writes - >"$work/slave.out" &
 slave_pid=$!
 for _ in $(seq 200); do
   grep -q READY "$work/slave.out" && break

@@ -32,3 +32,7 @@ DeviceHolderSearch FindDeviceHolders(const std::string& path, const std::string&
 // The processes running now, as far as this user may see them, by process
 // id; none on Windows.
 std::vector<DeviceHolder> RunningProcesses(const std::string& procRoot = "/proc");
+
+// The process with this id, named as far as this user may see (Name empty
+// when unknown); on Windows only the id.
+DeviceHolder ProcessById(long pid, const std::string& procRoot = "/proc");

@@ -120,3 +120,5 @@ std::vector<DeviceHolder> RunningProcesses(const std::string& procRoot)
     for (long pid : ProcessIds(procRoot)) processes.push_back({pid, ProcessName(procRoot, pid)});
     return processes;
 }
+
+DeviceHolder ProcessById(long pid, const std::string& procRoot) { return {pid, ProcessName(procRoot, pid)}; }

@@ -11,3 +11,8 @@ std::vector<DeviceHolder> RunningProcesses(const std::string&)
 {
     return {};
 }
+
+DeviceHolder ProcessById(long pid, const std::string&)
+{
+    return {pid, {}};
+}

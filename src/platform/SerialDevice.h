@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/SerialDiagnosis.h"
+#include "platform/SerialLock.h"
 
 // Device path of a port name as the user types or picks it. Linux: "COMn"
 // (n from 1) names the n-th built-in port /dev/ttyS(n-1); a text starting
@@ -32,9 +33,11 @@ public:
 
     // Opens the device for this process alone and sets it to raw 8-bit
     // transfer with the given line settings. False when the device is
-    // missing, not a terminal, or already open by anyone (this process
-    // included). Settings a device cannot take (a pseudo-terminal has no
-    // line speed) do not fail the open.
+    // missing, not a terminal, already open by anyone (this process
+    // included), or held by another process's lock file. While open, the
+    // device carries this process's lock file (SerialLock.h). Settings a
+    // device cannot take (a pseudo-terminal has no line speed) do not fail
+    // the open.
     bool Open(const std::string& path, const SerialLineSettings& settings);
     // Which step of the last Open failed and why (DescribeSerialOpenFailure
     // puts it in words); Step::None after an open that worked.
@@ -60,6 +63,7 @@ public:
 private:
     static constexpr std::intptr_t Closed = -1;
     std::intptr_t Handle = Closed;  // file descriptor or system handle
+    SerialLock Mark;
     SerialOpenFailure Failure;
     // Where a system can only wait for input by reading it (Windows), the
     // byte a wait has taken, handed out first by the next ReadQueued.

@@ -101,10 +101,19 @@ bool SerialDevice::Open(const std::string& path, const SerialLineSettings& setti
 {
     Close();
     Failure = {};
+    // Programs that mark a port with a lock file look for such a file
+    // first; so does this one, and marks the port before opening it.
+    if (!Mark.Take(path)) {
+        Failure.Failed = SerialOpenFailure::Step::LockFile;
+        Failure.HolderPid = Mark.Holder();
+        Failure.LockFile = Mark.HolderFile();
+        return false;
+    }
     // O_NONBLOCK so that a port waiting for a carrier cannot block the open.
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         Failure = {SerialOpenFailure::Step::Open, errno};
+        Mark.Release();
         return false;
     }
     // The port belongs to one user at a time. TIOCEXCL refuses later opens
@@ -117,6 +126,7 @@ bool SerialDevice::Open(const std::string& path, const SerialLineSettings& setti
     }
     if (Failure.Failed != SerialOpenFailure::Step::None) {
         ::close(fd);
+        Mark.Release();
         return false;
     }
     (void)ioctl(fd, TIOCEXCL);
@@ -143,6 +153,7 @@ void SerialDevice::Close()
     ::close(fd);
     Handle = Closed;
     HasLookAhead = false;  // poll waits without reading: nothing is ever read ahead here
+    Mark.Release();
 }
 
 std::size_t SerialDevice::InputQueueCount() const

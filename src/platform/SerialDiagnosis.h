@@ -1,16 +1,20 @@
 #pragma once
 // Why a serial device would not open, in words a user can act on: the
 // device is missing (and which ones are there), the user may not open it
-// (and how to get the right to), another program holds it (and which), or
-// it is no serial device at all.
+// (and how to get the right to), another program holds it or its lock file
+// (and which), or it is no serial device at all.
 
 #include <string>
 
 // The step of SerialDevice::Open that failed and the error it gave.
 struct SerialOpenFailure {
-    enum class Step { None, Open, NotATerminal, Lock };
+    // LockFile: another running process holds the device's lock file
+    // (see SerialLock.h; never on Windows).
+    enum class Step { None, LockFile, Open, NotATerminal, Lock };
     Step Failed = Step::None;
     int Error = 0;  // the system's error code of the failed call (errno, GetLastError)
+    long HolderPid = 0;    // LockFile: the process the file names (0: none yet)
+    std::string LockFile = {};  // LockFile: the file
 };
 
 // What went wrong and what to do about it, a few lines of UTF-8 naming the

@@ -248,6 +248,24 @@ std::string InUse(const std::string& path)
     return text + advice;
 }
 
+// A lock file of a running process (or one being written) keeps the port.
+std::string LockedByFile(const std::string& path, const SerialOpenFailure& failure)
+{
+    const std::string& file = failure.LockFile;
+    if (failure.HolderPid == 0) {
+        return PortLabel(path) + " is being taken by another program: its lock file " + file +
+               " was made moments ago and names no process yet. Press Connect again in a moment.";
+    }
+    const DeviceHolder holder = ProcessById(failure.HolderPid);
+    const std::string known = HolderAdvice(holder.Name);
+    return PortLabel(path) + " is in use by another program: " + HolderText(holder) +
+           " holds its lock file " + file + ".\n" +
+           (known.empty() ? "Close it in the program that has it, then press Connect again." : known) +
+           "\nIf that process does not use the port (the file was left behind by a program that "
+           "ended, and its process id has been given to another since), remove the file:\n" +
+           Indent + "sudo rm " + file;
+}
+
 std::string NoHardware(const std::string& path, int error)
 {
     return PortLabel(path) + " does not answer (" + ErrorText(error) +
@@ -259,6 +277,7 @@ std::string Reason(const std::string& path, const SerialOpenFailure& failure)
 {
     switch (failure.Failed) {
     case SerialOpenFailure::Step::None: return {};
+    case SerialOpenFailure::Step::LockFile: return LockedByFile(path, failure);
     case SerialOpenFailure::Step::NotATerminal: return NotASerialDevice(path);
     case SerialOpenFailure::Step::Lock: return InUse(path);
     case SerialOpenFailure::Step::Open: break;

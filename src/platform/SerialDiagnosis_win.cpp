@@ -63,6 +63,8 @@ std::string Reason(const std::string& path, const SerialOpenFailure& failure)
     switch (failure.Failed) {
     case SerialOpenFailure::Step::None: return {};
     case SerialOpenFailure::Step::NotATerminal: return NotASerialDevice(path);
+    // Windows has no lock files; a port that is taken does not open.
+    case SerialOpenFailure::Step::LockFile:
     case SerialOpenFailure::Step::Lock: return InUse(path);
     case SerialOpenFailure::Step::Open: break;
     }

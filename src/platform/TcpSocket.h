@@ -4,6 +4,7 @@
 // happened; the link decides what the user is told.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace TcpSocket {
 
@@ -15,13 +16,36 @@ enum class ConnectResult {
     Connected,
     ResolveFailed,   // host/port could not be resolved
     SocketFailed,    // a socket could not be created for a resolved address
-    NoneConnected,   // every resolved address refused or was unreachable
+    NoneConnected,   // every resolved address refused, stayed silent or was unreachable
+};
+
+// Why a connection was not made, in terms both systems share.
+enum class ConnectReason {
+    None,                // connected
+    Refused,             // the host answered, but nothing listens on the port
+    NoAnswer,            // no answer within the time-out
+    NetworkUnreachable,  // no route to the host's network from here
+    HostUnreachable,     // the network is there, the host does not answer on it
+    NoResources,         // local address in use, or out of ports, descriptors or memory
+    Unresolved,          // the host or port could not be resolved
+    Other,
+};
+
+struct ConnectFailure {
+    ConnectReason Reason = ConnectReason::None;
+    // The system's error code behind the reason (errno, a WSA code, or the
+    // resolver's code for Unresolved) and the system's words for it.
+    int Error = 0;
+    std::string ErrorText;
 };
 
 // Resolves host and port (a service name or number; any address family,
 // stream sockets, TCP) and tries each address in the order the resolver
-// gives them until one connects. socket is Invalid unless Connected.
-ConnectResult Connect(const char* host, const char* port, Handle& socket);
+// gives them until one connects, giving each attempt at most timeoutMs
+// for the handshake. socket is Invalid unless Connected; failure says why
+// the last attempt failed.
+ConnectResult Connect(const char* host, const char* port, std::uint32_t timeoutMs, Handle& socket,
+                      ConnectFailure& failure);
 
 // Sets the blocking receive time-out. False on failure; LastError() says why.
 bool SetReceiveTimeout(Handle socket, std::uint32_t ms);

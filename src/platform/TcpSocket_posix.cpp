@@ -1,5 +1,6 @@
 #include "platform/TcpSocket.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -8,41 +9,125 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 
 #include "platform/Ticks.h"
 
 namespace TcpSocket {
 namespace {
 int Descriptor(Handle handle) { return static_cast<int>(handle); }
+
+std::string ErrorText(int error)
+{
+    char buffer[128];
+    // The GNU strerror_r: the text may or may not be in the buffer.
+    return strerror_r(error, buffer, sizeof buffer);
+}
+
+ConnectReason ReasonOf(int error)
+{
+    switch (error) {
+    case ECONNREFUSED: return ConnectReason::Refused;
+    case ETIMEDOUT: return ConnectReason::NoAnswer;
+    case ENETUNREACH:
+    case ENETDOWN: return ConnectReason::NetworkUnreachable;
+    case EHOSTUNREACH:
+    case EHOSTDOWN: return ConnectReason::HostUnreachable;
+    case EADDRINUSE:
+    case EADDRNOTAVAIL:
+    case EAGAIN:  // connect: no local port left
+    case ENOBUFS:
+    case ENOMEM:
+    case EMFILE:
+    case ENFILE: return ConnectReason::NoResources;
+    default: return ConnectReason::Other;
+    }
+}
+
+ConnectFailure FailureOf(int error) { return {ReasonOf(error), error, ErrorText(error)}; }
+
+ConnectFailure ResolveFailure(int code)
+{
+    if (code == EAI_SYSTEM) return {ConnectReason::Unresolved, errno, ErrorText(errno)};
+    return {ConnectReason::Unresolved, code, gai_strerror(code)};
+}
+
+// Waits until the handshake a non-blocking connect started has ended, for
+// at most timeoutMs; 0 once connected, else the error (ETIMEDOUT when no
+// answer came in time).
+int WaitConnected(int socket, std::uint32_t timeoutMs)
+{
+    const std::uint32_t started = TickCountMs();
+    pollfd p{socket, POLLOUT, 0};
+    for (;;) {
+        const std::uint32_t elapsed = TickCountMs() - started;
+        if (elapsed >= timeoutMs) return ETIMEDOUT;
+        const std::uint32_t left = std::min<std::uint32_t>(timeoutMs - elapsed, INT_MAX);
+        const int rc = ::poll(&p, 1, static_cast<int>(left));
+        if (rc == 0) return ETIMEDOUT;
+        if (rc == -1) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == -1) return errno;
+        return error;
+    }
+}
+
+// A blocking connect may wait for minutes on an address that swallows
+// the handshake: connect without blocking and wait for the outcome
+// ourselves, then go back to blocking calls for the link. 0 or the error.
+int ConnectWithin(int socket, const sockaddr* address, socklen_t length, std::uint32_t timeoutMs)
+{
+    const int flags = fcntl(socket, F_GETFL);
+    if (flags == -1 || fcntl(socket, F_SETFL, flags | O_NONBLOCK) == -1) return errno;
+    int error = 0;
+    if (::connect(socket, address, length) == -1) {
+        error = errno;
+        // Interrupted, the handshake goes on by itself: wait for it as well.
+        if (error == EINPROGRESS || error == EINTR) error = WaitConnected(socket, timeoutMs);
+    }
+    if (error == 0 && fcntl(socket, F_SETFL, flags) == -1) error = errno;
+    return error;
+}
 }  // namespace
 
-ConnectResult Connect(const char* host, const char* port, Handle& socket)
+ConnectResult Connect(const char* host, const char* port, std::uint32_t timeoutMs, Handle& socket,
+                      ConnectFailure& failure)
 {
     socket = Invalid;
+    failure = {};
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* list = nullptr;
-    if (getaddrinfo(host, port, &hints, &list) != 0) return ConnectResult::ResolveFailed;
+    const int resolved = getaddrinfo(host, port, &hints, &list);
+    if (resolved != 0) {
+        failure = ResolveFailure(resolved);
+        return ConnectResult::ResolveFailed;
+    }
 
     ConnectResult result = ConnectResult::NoneConnected;
     for (addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
         const int s = ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC,
                                entry->ai_protocol);
         if (s == -1) {
+            failure = FailureOf(errno);
             result = ConnectResult::SocketFailed;
             break;
         }
-        int rc;
-        do {
-            rc = ::connect(s, entry->ai_addr, entry->ai_addrlen);
-        } while (rc == -1 && errno == EINTR);
-        if (rc == 0) {
+        const int error = ConnectWithin(s, entry->ai_addr, entry->ai_addrlen, timeoutMs);
+        if (error == 0) {
             socket = s;
+            failure = {};
             result = ConnectResult::Connected;
             break;
         }
+        failure = FailureOf(error);
         ::close(s);
     }
     freeaddrinfo(list);

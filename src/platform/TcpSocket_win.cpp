@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/Ticks.h"
+#include "platform/WideText_win.h"
 
 namespace TcpSocket {
 namespace {
@@ -34,33 +35,103 @@ timeval Interval(std::uint32_t ms)
     return tv;
 }
 
+ConnectReason ReasonOf(int error)
+{
+    switch (error) {
+    case WSAECONNREFUSED: return ConnectReason::Refused;
+    case WSAETIMEDOUT: return ConnectReason::NoAnswer;
+    case WSAENETUNREACH:
+    case WSAENETDOWN: return ConnectReason::NetworkUnreachable;
+    case WSAEHOSTUNREACH:
+    case WSAEHOSTDOWN: return ConnectReason::HostUnreachable;
+    case WSAEADDRINUSE:
+    case WSAEADDRNOTAVAIL:
+    case WSAENOBUFS:
+    case WSAEMFILE: return ConnectReason::NoResources;
+    default: return ConnectReason::Other;
+    }
+}
+
+ConnectFailure FailureOf(int error)
+{
+    return {ReasonOf(error), error, SystemErrorText(static_cast<unsigned long>(error))};
+}
+
+// Connects without blocking and waits for the handshake at most ms: a
+// host that never answers would otherwise hold the caller for the
+// system's own retries (about 21 s). 0 when connected, else a WSA code.
+int ConnectWithin(SOCKET s, const sockaddr* address, int length, std::uint32_t ms)
+{
+    u_long nonBlocking = 1;
+    if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0) return WSAGetLastError();
+    int error = 0;
+    if (::connect(s, address, length) != 0) {
+        error = WSAGetLastError();
+        if (error == WSAEWOULDBLOCK) {
+            fd_set writable, failed;
+            FD_ZERO(&writable);
+            FD_SET(s, &writable);
+            failed = writable;
+            timeval wait = Interval(ms);
+            const int ready = ::select(0, nullptr, &writable, &failed, &wait);
+            if (ready == 0) {
+                error = WSAETIMEDOUT;
+            } else if (ready < 0) {
+                error = WSAGetLastError();
+            } else {
+                // A failed handshake shows in the socket's error.
+                int soError = 0;
+                int size = sizeof soError;
+                getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soError), &size);
+                error = FD_ISSET(s, &failed) && soError == 0 ? WSAECONNREFUSED : soError;
+            }
+        }
+    }
+    u_long blocking = 0;
+    if (error == 0 && ioctlsocket(s, FIONBIO, &blocking) != 0) error = WSAGetLastError();
+    return error;
+}
+
 }  // namespace
 
-ConnectResult Connect(const char* host, const char* port, Handle& socket)
+ConnectResult Connect(const char* host, const char* port, std::uint32_t timeoutMs, Handle& socket,
+                      ConnectFailure& failure)
 {
     socket = Invalid;
-    if (!StartWinsock()) return ConnectResult::SocketFailed;
+    failure = {};
+    if (!StartWinsock()) {
+        failure = FailureOf(WSASYSNOTREADY);
+        return ConnectResult::SocketFailed;
+    }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* list = nullptr;
-    if (getaddrinfo(host, port, &hints, &list) != 0) return ConnectResult::ResolveFailed;
+    const int resolved = getaddrinfo(host, port, &hints, &list);
+    if (resolved != 0) {
+        failure = {ConnectReason::Unresolved, resolved, SystemErrorText(static_cast<unsigned long>(resolved))};
+        return ConnectResult::ResolveFailed;
+    }
 
     ConnectResult result = ConnectResult::NoneConnected;
     for (addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
         const SOCKET s = ::socket(entry->ai_family, entry->ai_socktype, entry->ai_protocol);
         if (s == INVALID_SOCKET) {
+            failure = FailureOf(WSAGetLastError());
             result = ConnectResult::SocketFailed;
             break;
         }
         // Not handed down to programs this one starts.
         SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
-        if (::connect(s, entry->ai_addr, static_cast<int>(entry->ai_addrlen)) == 0) {
+        const int error = ConnectWithin(s, entry->ai_addr, static_cast<int>(entry->ai_addrlen), timeoutMs);
+        if (error == 0) {
             socket = static_cast<Handle>(s);
+            failure = {};
             result = ConnectResult::Connected;
             break;
         }
+        failure = FailureOf(error);
         closesocket(s);
     }
     freeaddrinfo(list);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/SerialLock.h"
 #include "shell/Startup.h"
 
 int main(int argc, char** argv)
@@ -16,7 +17,9 @@ int main(int argc, char** argv)
     if (!ShutDownWorkers()) {
         // A poller still inside a long link wait would outlive the windows
         // and the write queue it uses: end the process without tearing
-        // them down under it.
+        // them down under it. Its port closes with the process; the port's
+        // lock file is removed here, as exit would have.
+        ReleaseSerialLocks();
         std::fflush(nullptr);
         std::_Exit(0);
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/MessageBox.h"
+#include "platform/TcpConnectDiagnosis.h"
 #include "platform/TcpSocket.h"
 #include "platform/Ticks.h"
 #include "transactions/Pdu.h"
@@ -55,17 +56,26 @@ bool TCPClient::Open(const char* host, const char* port, std::uint32_t timeoutMs
     // shortest wait there is, as the serial link does.
     TimeoutMs = std::max<std::uint32_t>(timeoutMs, 1);
 
-    switch (TcpSocket::Connect(host, port, Socket)) {
+    // The handshake has as long as an answer would: an address that
+    // swallows it must not hold Connect for minutes.
+    TcpSocket::ConnectFailure failure;
+    const char* message = nullptr;
+    switch (TcpSocket::Connect(host, port, TimeoutMs, Socket, failure)) {
     case TcpSocket::ConnectResult::Connected:
         break;
     case TcpSocket::ConnectResult::ResolveFailed:
-        ShowMessageBox("Socket connect getaddrinfo failed");
-        return false;
+        message = "Socket connect getaddrinfo failed";
+        break;
     case TcpSocket::ConnectResult::SocketFailed:
-        ShowMessageBox("Socket connect failed");
-        return false;
+        message = "Socket connect failed";
+        break;
     case TcpSocket::ConnectResult::NoneConnected:
-        ShowMessageBox("Unable to connect to server");
+        message = "Unable to connect to server";
+        break;
+    }
+    // Why goes under the box's details; the box says what it always said.
+    if (message != nullptr) {
+        ShowMessageBox(message, ErrorBoxTitle, DescribeTcpConnectFailure(host, port, TimeoutMs, failure));
         return false;
     }
 

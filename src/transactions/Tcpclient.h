@@ -27,7 +27,8 @@ public:
 
     // Connects to host:port (port is a service name or number, passed on
     // unconverted) and sets the answer time-out. A time-out of 0 waits the
-    // shortest time (1 ms), never forever. Shows the error box and returns
+    // shortest time (1 ms), never forever; the handshake gets the same
+    // time. Shows the error box, with the reason as its detail, and returns
     // false when no connection could be made.
     bool Open(const char* host, const char* port, std::uint32_t timeoutMs);
     // Sends one request after throwing away anything still waiting on the

@@ -14,12 +14,15 @@
 #include <QTimer>
 #include <atomic>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "mainwindow/QuorvaneMainWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/QtGuiDispatcher.h"
 #include "platform/QtMessageBox.h"
 #include "platform/WorkerThread.h"
+#include "support/FakeTcpPeer.h"
 #include "transactions/ResultCode.h"
 
 namespace {
@@ -39,6 +42,53 @@ struct SeenBox {
     bool OnGuiThread = false;
 };
 
+// Notes what a box shows, with its details opened, and presses OK.
+void NoteAndDismiss(QMessageBox* box, SeenBox& seen)
+{
+    seen.Title = box->windowTitle();
+    seen.Text = box->text();
+    seen.Detail = box->detailedText();
+    seen.Modal = box->isModal();
+    seen.Owned = box->parentWidget() != nullptr;
+    seen.Icon = box->icon();
+    for (QAbstractButton* button : box->buttons()) {
+        seen.Buttons << button->text();
+    }
+    seen.OnGuiThread = box->thread() == qApp->thread();
+    for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
+        if (button->text().startsWith(QStringLiteral("Show Details"))) {
+            button->click();
+            auto* pane = box->findChild<QTextEdit*>();
+            if (pane != nullptr && pane->isVisible()) seen.DetailShown = pane->toPlainText();
+        }
+    }
+    const QImage picture = box->grab().toImage();
+    seen.WidthInCharacters = double(picture.width()) / box->fontMetrics().averageCharWidth();
+    box->button(QMessageBox::Ok)->click();
+}
+
+// Waits for the next `count` modal boxes, one after the other, notes what
+// each shows and presses its button; dismissed counts them.
+void DismissNextBoxes(std::vector<SeenBox>& seen, std::atomic<int>& dismissed, int count)
+{
+    seen.resize(static_cast<std::size_t>(count));
+    QTimer* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen, &dismissed, count] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            return;
+        }
+        const int index = dismissed;
+        if (index + 1 == count) {
+            poll->stop();
+            poll->deleteLater();
+        }
+        NoteAndDismiss(box, seen[static_cast<std::size_t>(index)]);
+        dismissed = index + 1;
+    });
+    poll->start(10);
+}
+
 // Waits for the next modal box, notes what it shows and presses its button.
 void DismissNextBox(SeenBox& seen, std::atomic<bool>& dismissed)
 {
@@ -48,27 +98,8 @@ void DismissNextBox(SeenBox& seen, std::atomic<bool>& dismissed)
         if (box == nullptr) {
             return;
         }
-        seen.Title = box->windowTitle();
-        seen.Text = box->text();
-        seen.Detail = box->detailedText();
-        seen.Modal = box->isModal();
-        seen.Owned = box->parentWidget() != nullptr;
-        seen.Icon = box->icon();
-        for (QAbstractButton* button : box->buttons()) {
-            seen.Buttons << button->text();
-        }
-        seen.OnGuiThread = box->thread() == qApp->thread();
-        for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
-            if (button->text().startsWith(QStringLiteral("Show Details"))) {
-                button->click();
-                auto* pane = box->findChild<QTextEdit*>();
-                if (pane != nullptr && pane->isVisible()) seen.DetailShown = pane->toPlainText();
-            }
-        }
-        const QImage picture = box->grab().toImage();
-        seen.WidthInCharacters = double(picture.width()) / box->fontMetrics().averageCharWidth();
         dismissed = true;
-        box->button(QMessageBox::Ok)->click();
+        NoteAndDismiss(box, seen);
         poll->deleteLater();
     });
     poll->start(10);
@@ -90,6 +121,8 @@ private slots:
     void returnPressesOk_data();
     void returnPressesOk();
     void portReasonThroughConnect();
+    void tcpReasonThroughConnect_data();
+    void tcpReasonThroughConnect();
 };
 
 void QtMessageBoxTest::boxShows_data()
@@ -240,6 +273,72 @@ void QtMessageBoxTest::portReasonThroughConnect()
     QCOMPARE(seen.DetailShown, seen.Detail);
     QVERIFY(seen.Modal);
     QVERIFY(seen.OnGuiThread);
+    QTRY_VERIFY_WITH_TIMEOUT(WorkerThread::RunningCount() == 0, 10000);
+    QVERIFY(connect->isEnabled());
+    QVERIFY(!StopRequested);
+}
+
+void QtMessageBoxTest::tcpReasonThroughConnect_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("nothing listens") << false << "Nothing listens on 127.0.0.1 port {port}: the connection was refused (";
+    QTest::newRow("no answer") << true << "No answer from 127.0.0.1 port {port} within the Timeout of 300 ms (";
+}
+
+// A user types the port (and a short Timeout) and clicks Connect on a TCP
+// port that refuses, or swallows the handshake: "Unable to connect to
+// server" comes up for real with the reason behind "Show Details...",
+// then "Connection Terminated", and the window is idle again.
+void QtMessageBoxTest::tcpReasonThroughConnect()
+{
+    QFETCH(bool, listening);
+    QFETCH(QString, reason);
+    UnansweredTcpPort unanswered;
+    QVERIFY(!listening || unanswered.Ready());
+    const QString portText = listening ? QString::fromStdString(unanswered.PortText())
+                                       : QString::number(FakeTcpPeer::UnusedPort());
+
+    StopRequested = false;
+    TMainForm window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* tcp = window.findChild<QCheckBox*>(QStringLiteral("ModbusTCP"));
+    auto* address = window.findChild<QLineEdit*>(QStringLiteral("TCPAddress"));
+    auto* port = window.findChild<QLineEdit*>(QStringLiteral("TCPPort"));
+    auto* timeout = window.findChild<QLineEdit*>(QStringLiteral("Timeout"));
+    auto* connect = window.findChild<QPushButton*>(QStringLiteral("Connect"));
+    QVERIFY(tcp != nullptr && address != nullptr && port != nullptr && timeout != nullptr && connect != nullptr);
+    QTest::mouseClick(tcp, Qt::LeftButton);
+    QVERIFY(tcp->isChecked());
+    QCOMPARE(address->text(), QStringLiteral("127.0.0.1"));
+    for (const auto& [edit, text] : {std::pair{port, portText}, std::pair{timeout, QStringLiteral("300")}}) {
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QCOMPARE(edit->text(), text);
+    }
+
+    std::vector<SeenBox> seen;
+    std::atomic<int> dismissed{0};
+    DismissNextBoxes(seen, dismissed, 2);
+    QTest::mousePress(connect, Qt::LeftButton);
+    QTest::qWait(100);
+    QTest::mouseRelease(connect, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(dismissed.load() == 2, 10000);
+    const SeenBox& first = seen[0];
+    const SeenBox& second = seen[1];
+
+    QCOMPARE(first.Title, QStringLiteral("Error !"));
+    QCOMPARE(first.Text, QStringLiteral("Unable to connect to server"));
+    QCOMPARE(first.Buttons, (QStringList{"OK", "Show Details..."}));
+    const QString expected = QString(reason).replace(QStringLiteral("{port}"), portText);
+    QVERIFY2(first.DetailShown.startsWith(expected), qPrintable(first.DetailShown));
+    QCOMPARE(first.DetailShown, first.Detail);
+    QVERIFY(first.Modal);
+    QVERIFY(first.OnGuiThread);
+    QCOMPARE(second.Title, QStringLiteral("Error !"));
+    QCOMPARE(second.Text, QStringLiteral("Connection Terminated"));
+    QCOMPARE(second.Buttons, QStringList{"OK"});
     QTRY_VERIFY_WITH_TIMEOUT(WorkerThread::RunningCount() == 0, 10000);
     QVERIFY(connect->isEnabled());
     QVERIFY(!StopRequested);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <string>
 
 #include "mainwindow/QuorvaneMainWindow.h"
@@ -90,6 +91,19 @@ inline bool StartPolling(TMainForm& main, bool tcp, const std::string& port,
     Control<QLineEdit>(main, "Delay")->setText(delay);
     Control<QPushButton>(main, "Connect")->click();
     return Control<QPushButton>(main, "Disconnect")->isEnabled();
+}
+
+// Closes the main window once the event loop runs, as a user ends the
+// program, and runs the loop until the run ends (a minute at most); the
+// loop's result: 0 when the run ended by itself.
+inline int RunUntilTheMainWindowCloses(TMainForm& main)
+{
+    QTimer::singleShot(0, &main, [&main] { main.close(); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); });
+    watchdog.start(60000);
+    return QApplication::exec();
 }
 
 // Whatever a case leaves behind, its poller ends before its windows go:

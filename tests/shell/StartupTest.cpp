@@ -16,6 +16,7 @@
 #include "mainwindow/QuorvaneMainWindow.h"
 #include "platform/QtGuiDispatcher.h"
 #include "platform/WorkerThread.h"
+#include "shell/RunFixture.h"
 #include "shell/Start.h"
 #include "shell/Startup.h"
 #include "support/MessageBoxRecorder.h"
@@ -252,12 +253,7 @@ private slots:
         main.ConnectClick();
         QTRY_VERIFY(TcpDisplayState().ReadCount > before);
 
-        QTimer::singleShot(0, &main, [&main] { main.close(); });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); });
-        watchdog.start(60000);
-        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(RunUntilTheMainWindowCloses(main), 0);
         QVERIFY(ShutDownWorkers());
         QCOMPARE(WorkerThread::RunningCount(), 0);
         QVERIFY(Boxes->Empty());

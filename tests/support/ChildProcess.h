@@ -8,6 +8,7 @@
 // its scratch folders lie under /tmp, where both sides find them by the
 // same name.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,3 +52,28 @@ private:
     std::string Dir;
 };
 
+// A forked copy of this process that goes by the given command name (as
+// another program holding a device would: ModemManager, minicom), runs
+// `hold` (opening or locking what it is to hold) and keeps all of it until
+// the object goes away. Linux only.
+class NamedProcess {
+public:
+    explicit NamedProcess(const std::string& name, const std::function<bool()>& hold = [] { return true; });
+    ~NamedProcess();
+    NamedProcess(const NamedProcess&) = delete;
+    NamedProcess& operator=(const NamedProcess&) = delete;
+
+    // Whether it runs and `hold` succeeded.
+    bool Ready() const { return IsReady; }
+    long ProcessId() const { return Pid; }
+
+private:
+    int Stop[2] = {-1, -1};
+    long Pid = -1;
+    bool IsReady = false;
+};
+
+// The whole content of a file; empty when it cannot be read.
+std::string FileText(const std::string& path);
+// Whether anything (a link included) has this name.
+bool PathExists(const std::string& path);

@@ -1,6 +1,8 @@
 #include "support/ChildProcess.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +12,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 extern char** environ;
 
@@ -133,3 +137,49 @@ TempDir::~TempDir()
     if (!Dir.empty()) std::filesystem::remove_all(Dir, ignored);
 }
 
+NamedProcess::NamedProcess(const std::string& name, const std::function<bool()>& hold)
+{
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return;
+    if (pipe2(Stop, O_CLOEXEC) != 0) {
+        close(ready[0]);
+        close(ready[1]);
+        return;
+    }
+    Pid = fork();
+    if (Pid == 0) {
+        close(ready[0]);
+        close(Stop[1]);
+        prctl(PR_SET_NAME, name.c_str());
+        if (!hold() || write(ready[1], "r", 1) != 1) _exit(1);
+        char sink;
+        while (read(Stop[0], &sink, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    close(Stop[0]);
+    char word = 0;
+    IsReady = Pid > 0 && read(ready[0], &word, 1) == 1;
+    close(ready[0]);
+}
+
+NamedProcess::~NamedProcess()
+{
+    close(Stop[1]);
+    if (Pid > 0) waitpid(Pid, nullptr, 0);
+}
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool PathExists(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}

@@ -75,3 +75,27 @@ private:
     bool Stopping = false;
     std::vector<std::vector<std::uint8_t>> Received;
 };
+
+// A port on 127.0.0.1 that never answers a connection attempt, as an
+// address that swallows the handshake does: it listens with no room for
+// waiting connections and the room is already taken, so the system drops
+// every further handshake unanswered. The port stays so while the object
+// lives.
+class UnansweredTcpPort {
+public:
+    UnansweredTcpPort();
+    ~UnansweredTcpPort();
+    UnansweredTcpPort(const UnansweredTcpPort&) = delete;
+    UnansweredTcpPort& operator=(const UnansweredTcpPort&) = delete;
+
+    // False when the room could not be filled (the system answered anyway).
+    bool Ready() const { return Filled; }
+    std::uint16_t Port() const { return ListenPort; }
+    std::string PortText() const { return std::to_string(ListenPort); }
+
+private:
+    TestSockets::Socket Listener = TestSockets::None;
+    std::vector<TestSockets::Socket> Fillers;
+    std::uint16_t ListenPort = 0;
+    bool Filled = false;
+};

@@ -15,6 +15,7 @@
 //                         past the end is answered with exception 2
 //   --record FILE         append one line per write request received, before
 //                         it is answered (see below); "-" is stderr
+//   --say-writes FILE     the same, in words for a person (see below)
 //   --answer-delay-ms MS  wait MS before answering every request
 //   --drop-first N        leave the first N requests unanswered
 //   --drop-every N        leave every Nth request unanswered (N, 2N, ...)
@@ -26,6 +27,16 @@
 // Record line: "<unit> <function> <wire address> <values...>", all values
 // hexadecimal: 4 digits per register for 06 and 16, the raw 16-bit value
 // for 05 (FF00 / 0000), one "0"/"1" per coil for 15.
+//
+// In words: function, unit, the address as Quorvane's windows show it
+// (coils 000001..., holding registers 400001...) and on the wire, values in
+// decimal and hexadecimal:
+//   write 06: unit 1, register 400005 (wire 4) = 4321 (0x10E1)
+//   write 05: unit 1, coil 000003 (wire 2) = 1 (0xFF00)
+//   write 15: unit 1, 10 coils 000001-000010 (wire 0-9) = 10110011 10 (bytes 0xCD 0x01)
+//   write 16: unit 1, 2 registers 400001-400002 (wire 0-1):
+//     register 400001 (wire 0) = 65535 (0xFFFF, signed -1)
+//     register 400002 (wire 1) = 7 (0x0007)
 //
 // Once it serves it prints "READY <port>" (TCP), "READY <device>" (RTU) or
 // "READY <device> <port>" (both) on stdout and flushes it. SIGTERM ends it
@@ -40,6 +51,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +69,7 @@ struct Options {
     bool OnlyOwnId = false;
     int Coils = 1000, Inputs = 1000, Holding = 1000, InputRegisters = 1000;
     std::string Record;
+    std::string SayWrites;
     int AnswerDelayMs = 0;
     long DropFirst = 0;
     long DropEvery = 0;
@@ -71,7 +84,8 @@ void OnTerm(int) { Stopping = 1; }
     std::fprintf(stderr,
                  "usage: modbus_test_slave (--tcp PORT | --rtu DEVICE --baud N [--parity N|E|O] "
                  "[--tcp PORT]) [--slave ID] [--only-own-id] [--coils N] [--inputs N] "
-                 "[--holding N] [--input-registers N] [--record FILE] [--answer-delay-ms MS] "
+                 "[--holding N] [--input-registers N] [--record FILE] [--say-writes FILE] "
+                 "[--answer-delay-ms MS] "
                  "[--drop-first N] [--drop-every N]\n");
     std::exit(2);
 }
@@ -106,6 +120,7 @@ Options Parse(int argc, char** argv)
         else if (a == "--holding") o.Holding = static_cast<int>(number());
         else if (a == "--input-registers") o.InputRegisters = static_cast<int>(number());
         else if (a == "--record") o.Record = value();
+        else if (a == "--say-writes") o.SayWrites = value();
         else if (a == "--answer-delay-ms") o.AnswerDelayMs = static_cast<int>(number());
         else if (a == "--drop-first") o.DropFirst = number();
         else if (a == "--drop-every") o.DropEvery = number();
@@ -153,6 +168,90 @@ void RecordWrite(FILE* out, const uint8_t* req, int headerLength, int length)
     std::fflush(out);
 }
 
+// "000005" for coil wire address 4, "400005" for holding register 4.
+std::string Reference(unsigned base, unsigned wire)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%06u", base + wire + 1);
+    return text;
+}
+
+std::string Addressed(const char* what, unsigned base, unsigned wire)
+{
+    return std::string(what) + " " + Reference(base, wire) + " (wire " + std::to_string(wire) + ")";
+}
+
+// "4321 (0x10E1)", "65535 (0xFFFF, signed -1)"
+std::string RegisterValue(unsigned value)
+{
+    char text[48];
+    if (value >= 0x8000) {
+        std::snprintf(text, sizeof text, "%u (0x%04X, signed %d)", value, value, int(value) - 0x10000);
+    } else {
+        std::snprintf(text, sizeof text, "%u (0x%04X)", value, value);
+    }
+    return text;
+}
+
+// The same write request in words, one line, or one line per register for
+// 16; nothing for other functions or a request too short to say anything.
+void SayWrite(FILE* out, const uint8_t* req, int headerLength, int length)
+{
+    if (out == nullptr || length < headerLength + 5) return;
+    const uint8_t* pdu = req + headerLength;
+    const unsigned fc = pdu[0];
+    if (fc != 5 && fc != 6 && fc != 15 && fc != 16) return;
+    constexpr unsigned CoilBase = 0, RegisterBase = 400000;
+    const unsigned wire = Get16(pdu + 1);
+    const unsigned value = Get16(pdu + 3);
+    char head[40];
+    std::snprintf(head, sizeof head, "write %02u: unit %u, ", fc, unsigned(req[headerLength - 1]));
+    std::string line = head;
+    if (fc == 5) {
+        const char* state = value == 0xFF00 ? "1" : value == 0x0000 ? "0" : "not a coil value";
+        char text[48];
+        std::snprintf(text, sizeof text, " = %s (0x%04X)", state, value);
+        line += Addressed("coil", CoilBase, wire) + text;
+    } else if (fc == 6) {
+        line += Addressed("register", RegisterBase, wire) + " = " + RegisterValue(value);
+    } else {
+        // quantity, byte count, data: as far as the request carries them.
+        const unsigned quantity = value;
+        const int byteCount = length - headerLength >= 6 ? pdu[5] : 0;
+        const int available = std::min(byteCount, length - headerLength - 6);
+        const uint8_t* data = pdu + 6;
+        const unsigned last = wire + (quantity > 0 ? quantity - 1 : 0);
+        const char* what = fc == 15 ? (quantity == 1 ? " coil " : " coils ") : (quantity == 1 ? " register " : " registers ");
+        const unsigned base = fc == 15 ? CoilBase : RegisterBase;
+        line += std::to_string(quantity) + what + Reference(base, wire);
+        if (last != wire) line += "-" + Reference(base, last);
+        line += " (wire " + std::to_string(wire);
+        if (last != wire) line += "-" + std::to_string(last);
+        line += ")";
+        if (fc == 15) {
+            std::string bits, bytes;
+            for (unsigned k = 0; k < quantity && int(k / 8) < available; ++k) {
+                if (k > 0 && k % 8 == 0) bits += ' ';
+                bits += (data[k / 8] >> (k % 8)) & 1 ? '1' : '0';
+            }
+            for (int k = 0; k < available; ++k) {
+                char text[8];
+                std::snprintf(text, sizeof text, "%s0x%02X", k == 0 ? "" : " ", unsigned(data[k]));
+                bytes += text;
+            }
+            line += " = " + bits + " (bytes " + bytes + ")";
+        } else {
+            line += ":";
+            for (unsigned k = 0; k < quantity && int(2 * k + 1) < available; ++k) {
+                line += "\n  " + Addressed("register", RegisterBase, wire + k) + " = " +
+                        RegisterValue(Get16(data + 2 * k));
+            }
+        }
+    }
+    std::fprintf(out, "%s\n", line.c_str());
+    std::fflush(out);
+}
+
 void SleepMs(int ms)
 {
     timespec t{ms / 1000, (ms % 1000) * 1000000L};
@@ -162,7 +261,10 @@ void SleepMs(int ms)
 
 class Server {
 public:
-    Server(const Options& o, modbus_mapping_t* map, FILE* record) : O(o), Map(map), Record(record) {}
+    Server(const Options& o, modbus_mapping_t* map, FILE* record, FILE* say)
+        : O(o), Map(map), Record(record), Say(say)
+    {
+    }
 
     // Records, then answers (or on purpose does not answer) one request
     // already read into Query.
@@ -171,6 +273,7 @@ public:
         const int header = modbus_get_header_length(ctx);
         ++Requests;
         RecordWrite(Record, Query, header, length);
+        SayWrite(Say, Query, header, length);
         if (O.OnlyOwnId && Query[header - 1] != O.Slave) return;
         if (Requests <= O.DropFirst) return;
         if (O.DropEvery > 0 && Requests % O.DropEvery == 0) return;
@@ -184,8 +287,24 @@ private:
     const Options& O;
     modbus_mapping_t* Map;
     FILE* Record;
+    FILE* Say;
     long Requests = 0;
 };
+
+// An output file named by an option: "-" is stderr, empty is none.
+bool OpenOutput(const std::string& name, FILE*& out)
+{
+    out = nullptr;
+    if (name == "-") out = stderr;
+    else if (!name.empty()) {
+        out = std::fopen(name.c_str(), "a");
+        if (out == nullptr) {
+            std::fprintf(stderr, "modbus_test_slave: %s: %s\n", name.c_str(), std::strerror(errno));
+            return false;
+        }
+    }
+    return true;
+}
 
 modbus_mapping_t* MakeMap(const Options& o)
 {
@@ -222,21 +341,15 @@ int main(int argc, char** argv)
     sigdelset(&waitMask, SIGINT);
 
     FILE* record = nullptr;
-    if (o.Record == "-") record = stderr;
-    else if (!o.Record.empty()) {
-        record = std::fopen(o.Record.c_str(), "a");
-        if (record == nullptr) {
-            std::perror("modbus_test_slave: record file");
-            return 1;
-        }
-    }
+    FILE* say = nullptr;
+    if (!OpenOutput(o.Record, record) || !OpenOutput(o.SayWrites, say)) return 1;
 
     modbus_mapping_t* map = MakeMap(o);
     if (map == nullptr) {
         std::fprintf(stderr, "modbus_test_slave: map: %s\n", modbus_strerror(errno));
         return 1;
     }
-    Server server(o, map, record);
+    Server server(o, map, record, say);
 
     modbus_t* rtu = nullptr;
     int rtuFd = -1;
@@ -350,6 +463,8 @@ int main(int argc, char** argv)
         modbus_free(rtu);
     }
     modbus_mapping_free(map);
-    if (record != nullptr && record != stderr) std::fclose(record);
+    for (FILE* out : {record, say}) {
+        if (out != nullptr && out != stderr) std::fclose(out);
+    }
     return status;
 }

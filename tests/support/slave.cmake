@@ -6,5 +6,6 @@ endif()
 target_sources(quorvane_testsupport PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TestSlave.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FakeTcpPeer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UnansweredTcpPort_${system}.cpp
 )
 target_compile_definitions(quorvane_testsupport PRIVATE QUORVANE_TEST_SLAVE="${modbus_test_slave_path}")

@@ -1,8 +1,9 @@
 // Takes the README's pictures with the real windows on a real X display
 // (scripts/screenshot.sh runs it under Xvfb): the start notice over the
 // locked main window, the main window polling the libmodbus test slave over
-// TCP, the write editor with values typed in, and the error box of a serial
-// port that is not there, its details shown.
+// TCP, the write editor with values typed in, and the error boxes of a
+// serial port that is not there and of a TCP port where nothing listens,
+// their details shown.
 //
 //   take_screenshots OUT-DIR
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include "mainwindow/QuorvaneMainWindow.h"
 #include "shell/Start.h"
 #include "shell/Startup.h"
+#include "support/FakeTcpPeer.h"
 #include "support/TestSlave.h"
 #include "writeeditor/ModbusWrite.h"
 
@@ -56,33 +58,52 @@ T* Control(QWidget& window, const char* name)
     return window.findChild<T*>(QString::fromLatin1(name));
 }
 
-// Connect on a serial port that will not open: the box comes up from the
-// poller; its details are opened, the picture taken, and OK pressed.
-bool SavePortBox(TMainForm& main, const QString& port, const QString& path)
+// Connect on a link that will not open: the first box comes up from the
+// poller; its details are opened, the picture taken, and OK pressed. A
+// box that follows ("Connection Terminated") is closed unseen.
+bool SaveConnectBox(TMainForm& main, const QString& path)
 {
-    Control<QCheckBox>(main, "ModbusRTU")->setChecked(true);
-    Control<QComboBox>(main, "COMNr")->setEditText(port);
     bool seen = false;
+    bool saving = false;  // the picture is taken while this timer runs
     bool saved = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || seen) return;
-        seen = true;
-        for (QAbstractButton* button : box->buttons()) {
-            if (box->buttonRole(button) == QMessageBox::ActionRole) button->click();
+        if (box == nullptr || saving) return;
+        if (!seen) {
+            seen = true;
+            saving = true;
+            for (QAbstractButton* button : box->buttons()) {
+                if (box->buttonRole(button) == QMessageBox::ActionRole) button->click();
+            }
+            box->move(main.frameGeometry().topLeft() + QPoint(300, 200));
+            saved = Save(*box, path);
+            saving = false;
         }
-        box->move(main.frameGeometry().topLeft() + QPoint(300, 200));
-        saved = Save(*box, path);
         box->button(QMessageBox::Ok)->click();
     });
     poll.start(50);
     main.ConnectClick();
     for (int i = 0; i < 100 && !seen; ++i) Spin(100);
-    // The poller ends once the box is gone and gives the controls back.
+    // The poller ends once the boxes are gone and gives the controls back.
     for (int i = 0; i < 100 && !Control<QPushButton>(main, "Connect")->isEnabled(); ++i) Spin(100);
-    if (!seen) std::fprintf(stderr, "take_screenshots: no box for %s\n", qPrintable(port));
+    if (!seen) std::fprintf(stderr, "take_screenshots: no box for %s\n", qPrintable(path));
     return saved;
+}
+
+bool SavePortBox(TMainForm& main, const QString& port, const QString& path)
+{
+    Control<QCheckBox>(main, "ModbusRTU")->setChecked(true);
+    Control<QComboBox>(main, "COMNr")->setEditText(port);
+    return SaveConnectBox(main, path);
+}
+
+// Connect to a port on 127.0.0.1 where nothing listens.
+bool SaveTcpBox(TMainForm& main, const QString& path)
+{
+    Control<QCheckBox>(main, "ModbusTCP")->setChecked(true);
+    Control<QLineEdit>(main, "TCPPort")->setText(QString::number(FakeTcpPeer::UnusedPort()));
+    return SaveConnectBox(main, path);
 }
 }  // namespace
 
@@ -141,6 +162,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < 100 && !Control<QPushButton>(main, "Connect")->isEnabled(); ++i) Spin(100);
 
         saved &= SavePortBox(main, "/dev/ttyUSB0", out + "/port-not-available.png");
+        saved &= SaveTcpBox(main, out + "/tcp-connect-failed.png");
     }
     ShutDownWorkers();
     return saved ? 0 : 1;

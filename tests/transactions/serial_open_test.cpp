@@ -7,7 +7,6 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -124,49 +123,18 @@ private:
 // brltty would: it goes by the given command name and keeps the device
 // open with an advisory lock or with the terminal's exclusive mode until
 // the object goes away.
-class Holder {
+class Holder : public NamedProcess {
 public:
     enum class Hold { Lock, Exclusive };
 
     Holder(const std::string& path, const std::string& name, Hold hold)
+        : NamedProcess(name, [path, hold] {
+              const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+              return fd >= 0 &&
+                     (hold == Hold::Lock ? flock(fd, LOCK_EX | LOCK_NB) == 0 : ioctl(fd, TIOCEXCL) == 0);
+          })
     {
-        int ready[2];
-        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(Stop, O_CLOEXEC) != 0) return;
-        Pid = fork();
-        if (Pid == 0) {
-            close(ready[0]);
-            close(Stop[1]);
-            prctl(PR_SET_NAME, name.c_str());
-            const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-            const bool held = fd >= 0 && (hold == Hold::Lock ? flock(fd, LOCK_EX | LOCK_NB) == 0
-                                                             : ioctl(fd, TIOCEXCL) == 0);
-            if (!held || write(ready[1], "r", 1) != 1) _exit(1);
-            char sink;
-            while (read(Stop[0], &sink, 1) > 0) {
-            }
-            _exit(0);
-        }
-        close(ready[1]);
-        close(Stop[0]);
-        char word = 0;
-        IsReady = Pid > 0 && read(ready[0], &word, 1) == 1;
-        close(ready[0]);
     }
-    ~Holder()
-    {
-        close(Stop[1]);
-        if (Pid > 0) waitpid(Pid, nullptr, 0);
-    }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
-
-    bool Ready() const { return IsReady; }
-    pid_t ProcessId() const { return Pid; }
-
-private:
-    int Stop[2] = {-1, -1};
-    pid_t Pid = -1;
-    bool IsReady = false;
 };
 
 // Opens the port as Connect does, in a child process that runs as user

@@ -52,28 +52,44 @@ struct OpenFailureCase {
     const char* Name;
     std::function<std::string()> Port;
     const char* Message;
+    const char* DetailStart;  // {port}: the port tried
 };
 
 class TcpOpenFailure : public ::testing::TestWithParam<OpenFailureCase> {};
 
+// The box keeps its text; why goes into its detail.
 TEST_P(TcpOpenFailure, ShowsItsMessageAndStaysClosed)
 {
     MessageBoxRecorder boxes;
     TCPClient client;
-    EXPECT_FALSE(client.Open("127.0.0.1", GetParam().Port().c_str(), 1000));
+    const std::string port = GetParam().Port();
+    EXPECT_FALSE(client.Open("127.0.0.1", port.c_str(), 1000));
     EXPECT_EQ(client.Socket, -1);
-    EXPECT_EQ(boxes.Boxes(), (std::vector<RecordedBox>{{GetParam().Message, "Error !"}}));
+    const std::vector<RecordedBox> shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Text, GetParam().Message);
+    EXPECT_EQ(shown[0].Title, "Error !");
+    std::string start = GetParam().DetailStart;
+    start.replace(start.find("{port}"), 6, port);
+    EXPECT_EQ(shown[0].Detail.rfind(start, 0), 0u) << shown[0].Detail;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tcp, TcpOpenFailure,
     ::testing::Values(
         OpenFailureCase{"NobodyListens", [] { return std::to_string(P::UnusedPort()); },
-                        "Unable to connect to server"},
+                        "Unable to connect to server", "Nothing listens on 127.0.0.1 port {port}: "},
+        // Connect waits for the handshake as long as for an answer.
+        OpenFailureCase{"NoAnswer", [] {
+                            static UnansweredTcpPort port;
+                            return port.PortText();
+                        },
+                        "Unable to connect to server", "No answer from 127.0.0.1 port {port} within the Timeout of 1000 ms ("},
         // A service name no resolver knows fails locally, without asking a
         // name server.
         OpenFailureCase{"UnknownService", [] { return std::string("no-such-modbus-service"); },
-                        "Socket connect getaddrinfo failed"}),
+                        "Socket connect getaddrinfo failed",
+                        "127.0.0.1 port {port} could not be resolved"}),
     CaseName);
 
 TEST(TcpLink, WithoutAConnectionNothingIsSentAndTheLinkFails)
