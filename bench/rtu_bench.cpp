@@ -33,7 +33,7 @@ double Rate(int n, const std::function<bool()>& read)
 double OurRate(const std::string& device, std::uint8_t speedIndex, int quantity, int n)
 {
     SerialPort port;
-    port.PortPath = device;
+    port.PortPath = SerialDevicePath(device);
     port.SetBaudRate(speedIndex);
     port.Open();
     if (!port.IsOpen) return -1;

@@ -10,7 +10,7 @@
 //   master on line.EndA(), slave on line.EndB()   // time (11 bits) to pass
 //
 //   PtyPeer peer;                   // the test itself plays the other side
-//   port.PortPath = peer.Path(); ... peer.Read(8, 1000); peer.Write({...});
+//   port.PortPath = SerialDevicePath(peer.Path()); ... peer.Read(8, 1000); peer.Write({...});
 //
 // PtyPair and TimingRelay run a child process that is stopped by its
 // process id when the object goes out of scope.

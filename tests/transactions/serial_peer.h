@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Peer.Ready());
-        Port.PortPath = Peer.Path();
+        Port.PortPath = SerialDevicePath(Peer.Path());
         Port.BaudRateBps = 115200;
         Port.TimeoutMs = 300;
         Port.Open();

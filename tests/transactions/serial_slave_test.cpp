@@ -25,7 +25,7 @@ protected:
         options.MapSize = MapSize;
         Slave = std::make_unique<TestSlave>(options);
         ASSERT_TRUE(Slave->Ready()) << Slave->Error();
-        Port.PortPath = Pair.EndA();
+        Port.PortPath = SerialDevicePath(Pair.EndA());
         Port.SetBaudRate(10);
         Port.TimeoutMs = 1000;
         Port.Open();

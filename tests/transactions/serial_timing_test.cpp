@@ -37,7 +37,7 @@ protected:
         options.AnswerDelayMs = answerDelayMs;
         Slave = std::make_unique<TestSlave>(options);
         ASSERT_TRUE(Slave->Ready()) << Slave->Error();
-        Port.PortPath = Relay->EndA();
+        Port.PortPath = SerialDevicePath(Relay->EndA());
         Port.SetBaudRate(GetParam().Index);
         Port.Open();
         ASSERT_TRUE(Port.IsOpen);
