@@ -1,12 +1,13 @@
 // Connect and its refusals, the window states around a poller, the reset
 // buttons, the log (colours, limit, clearing) and what the display and the
 // pollers read from and write into the window.
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTextBlock>
 #include <QTextCursor>
 
 #include "display/Updatehmi.h"
+#include "mainwindow/LogRuns.h"
 #include "mainwindow/MainWindowFixture.h"
 #include "platform/QtGuiDispatcher.h"
 #include "platform/WorkerThread.h"
@@ -19,19 +20,6 @@ const QStringList SettingsGroup = {"MbusSlaveAddress", "MbusFunction", "MbusStar
                                    "TCPConfig", "RTUConfig", "DataFormat"};
 const QStringList NeverDisabled = {"AllFloats", "Logging", "Button1", "ResetRC", "ResetWC",
                                    "DataView", "CommsStatus"};
-
-// Each log fragment as "colour:text", in order.
-QStringList LogRuns(const QPlainTextEdit* log)
-{
-    QStringList runs;
-    for (QTextBlock block = log->document()->begin(); block.isValid(); block = block.next()) {
-        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
-            const QTextFragment part = fragment.fragment();
-            runs << part.charFormat().foreground().color().name() + ":" + part.text();
-        }
-    }
-    return runs;
-}
 }  // namespace
 
 class CommandsTest : public QObject, public MainWindowFixture {
@@ -321,44 +309,55 @@ void CommandsTest::resetFlagsReachTheDisplay()
 }
 
 // While a poller runs, the window is drawn at most once a refresh period,
-// and counters given in between wait for the refresh. Whatever waited, the
-// refresh shows the latest counts, and a reset button pressed meanwhile
-// stands.
+// and counters given in between wait for the refresh: the screen keeps the
+// older texts until then. Whatever waited, the refresh shows the latest
+// counts, and a reset button pressed meanwhile stands.
 void CommandsTest::countersHeldBackWhilePollingShowTheLatest()
 {
     Window->show();
     QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
     Button("Connect")->setEnabled(false);  // as while a poller runs
+    QElapsedTimer drawn;
+    const auto drawNow = [&] {
+        // The last drawing is old enough for this one to be made now.
+        QTest::qWait(TMainForm::DisplayRefreshMs);
+        Window->repaint();
+        drawn.start();
+    };
+    // The status line as shown: read counters and result, then write's.
+    const auto shown = [this] {
+        return QStringList{Edit("ReadCounter")->text(), Edit("ReadErrors")->text(),
+                           Control<QLabel>("LastReadError")->text(), Edit("WriteCounter")->text(),
+                           Edit("WriteErrors")->text(), Control<QLabel>("LastWriteError")->text()};
+    };
+    // Only a machine stalled for a whole period lets the drawing through.
+    const auto stillHeld = [&] { return drawn.elapsed() < TMainForm::DisplayRefreshMs; };
 
-    Window->repaint();  // just drawn: the next drawing waits
+    drawNow();
     Window->ShowReadStatus("7", "3", "Time Out", true);
     Window->ShowWriteStatus("2", "0", "None", false);
     Window->ShowReadStatus("8", "3", "Time Out", true);
+    QStringList before = shown();
+    if (stillHeld()) QCOMPARE(before, (QStringList{"0", "0", "None", "0", "0", "None"}));
     Window->RefreshDisplay();
-    QCOMPARE(Edit("ReadCounter")->text(), QStringLiteral("8"));
-    QCOMPARE(Edit("ReadErrors")->text(), QStringLiteral("3"));
-    QCOMPARE(Control<QLabel>("LastReadError")->text(), QStringLiteral("Time Out"));
+    QCOMPARE(shown(), (QStringList{"8", "3", "Time Out", "2", "0", "None"}));
     QCOMPARE(Control<QLabel>("LastReadError")->palette().color(QPalette::WindowText), QColor(Qt::red));
-    QCOMPARE(Edit("WriteCounter")->text(), QStringLiteral("2"));
 
-    Window->repaint();
+    drawNow();
     Window->ShowReadStatus("9", "4", "Time Out", true);
     Window->ShowWriteStatus("3", "1", "Time Out", true);
+    before = shown();
+    if (stillHeld()) QCOMPARE(before, (QStringList{"8", "3", "Time Out", "2", "0", "None"}));
     Button("ResetRC")->click();
     Window->RefreshDisplay();
-    QCOMPARE(Edit("ReadCounter")->text(), QStringLiteral("0"));
-    QCOMPARE(Edit("ReadErrors")->text(), QStringLiteral("0"));
-    QCOMPARE(Control<QLabel>("LastReadError")->text(), QStringLiteral("None"));
+    QCOMPARE(shown(), (QStringList{"0", "0", "None", "3", "1", "Time Out"}));
     QCOMPARE(Control<QLabel>("LastReadError")->palette().color(QPalette::WindowText), QColor(0, 128, 0));
-    QCOMPARE(Edit("WriteCounter")->text(), QStringLiteral("3"));
-    QCOMPARE(Edit("WriteErrors")->text(), QStringLiteral("1"));
 
-    Window->repaint();
+    drawNow();
     Window->ShowWriteStatus("4", "2", "Time Out", true);
     Button("ResetWC")->click();
     Window->RefreshDisplay();
-    QCOMPARE(Edit("WriteCounter")->text(), QStringLiteral("0"));
-    QCOMPARE(Control<QLabel>("LastWriteError")->text(), QStringLiteral("None"));
+    QCOMPARE(shown(), (QStringList{"0", "0", "None", "0", "0", "None"}));
 }
 
 void CommandsTest::logLinesAreColoured_data()
@@ -393,6 +392,8 @@ void CommandsTest::logKeepsTheCaretAtTheEnd()
     for (int entry = 0; entry < 200; ++entry) {
         Window->AppendLog("TX: [0x01]\n", "RX: [0x02]\n", false);
     }
+    // The entries are in the log, with every change that brought.
+    QCOMPARE(Log()->document()->blockCount(), 401);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Button("ResetRC")));
     QCOMPARE(Log()->textCursor().position(), Log()->document()->characterCount() - 1);
     const QScrollBar* scroll = Log()->verticalScrollBar();
