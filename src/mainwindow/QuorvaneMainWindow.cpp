@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QScreen>
-#include <QTextCursor>
 
 #include "display/TextChecks.h"
 #include "display/Updatehmi.h"
@@ -238,7 +237,6 @@ void TMainForm::ConnectSignals()
     connect(Form->ResetRC, &QPushButton::clicked, this, &TMainForm::ResetRCClick);
     connect(Form->ResetWC, &QPushButton::clicked, this, &TMainForm::ResetWCClick);
     connect(Form->Button1, &QPushButton::clicked, this, &TMainForm::Button1Click);
-    connect(Form->CommsStatus, &QPlainTextEdit::textChanged, this, &TMainForm::CommsStatusChange);
     connect(Form->DataView->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int width) { KeepColumnWidth(column, width); });
 }
@@ -265,7 +263,7 @@ void TMainForm::SyncIndexToText(QComboBox* box)
 void TMainForm::FormCreate()
 {
     QTableView* view = Form->DataView;
-    QPlainTextEdit* log = Form->CommsStatus;
+    LogView* log = Form->CommsStatus;
     view->resize(ClientWidth - view->x() - 10, view->height());
     log->move(log->x(), view->y() + view->height() + 20);
     log->resize(ClientWidth - log->x() - 10, ClientHeight - log->y() - 10);
@@ -314,7 +312,7 @@ void TMainForm::resizeEvent(QResizeEvent* event)
 void TMainForm::FormResize()
 {
     QTableView* view = Form->DataView;
-    QPlainTextEdit* log = Form->CommsStatus;
+    LogView* log = Form->CommsStatus;
     // Below these sizes the grid keeps its last width or height.
     constexpr int NarrowestGrid = 210;
     constexpr int LowestGridAndLog = 230;
@@ -608,23 +606,14 @@ void TMainForm::ResetWCClick()
     Screen->ResetWrite();
 }
 
+// Only the user's own change of the log ("Clear log") gives it the keyboard
+// focus: polls shown into it leave the focus where it is, since taking it
+// away from a button or check box held down, by mouse or space bar, cancels
+// that press. The log keeps its newest line in view by itself.
 void TMainForm::Button1Click()
 {
-    // Emptying the pane is a change of its text: CommsStatusChange follows.
     Screen->ClearLog();
     Form->CommsStatus->setFocus();
-}
-
-// The newest line stays in view after every change. Only the user's own
-// change ("Clear log") gives the log the keyboard focus: polls shown into
-// it leave the focus where it is, since taking it away from a button or
-// check box held down, by mouse or space bar, cancels that press.
-void TMainForm::CommsStatusChange()
-{
-    QPlainTextEdit* log = Form->CommsStatus;
-    QTextCursor cursor = log->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    log->setTextCursor(cursor);
 }
 
 void TMainForm::RefreshDisplay()

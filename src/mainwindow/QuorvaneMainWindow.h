@@ -59,7 +59,6 @@ public:
     void ResetRCClick();
     void ResetWCClick();
     void Button1Click();
-    void CommsStatusChange();
     void DataViewDrawCell(QPainter* painter, int column, int row, const QRect& rect);
     void DataViewSetEditText();
 

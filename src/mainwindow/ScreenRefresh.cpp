@@ -4,8 +4,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
 
@@ -24,7 +22,7 @@ void ShowCount(QLineEdit* counter, const std::string& count)
 }
 }  // namespace
 
-ScreenRefresh::ScreenRefresh(QWidget* window, QPlainTextEdit* log, StatusFields read,
+ScreenRefresh::ScreenRefresh(QWidget* window, LogView* log, StatusFields read,
                              StatusFields write, std::function<bool()> polling,
                              std::function<void()> flushCells, int periodMs)
     : QObject(window), Window(window), Log(log), Period(periodMs), Polling(std::move(polling)),
@@ -53,10 +51,20 @@ void ScreenRefresh::ShowStatus(QLabel* label, const std::string& text, bool erro
     }
 }
 
+// Like the counters, an entry goes into the log at once while the window
+// may be drawn (counters and log then come out in one drawing), and waits
+// for the refresh while the drawing is held back.
 void ScreenRefresh::AppendLog(const QString& txLine, const QString& rxLine, bool rxError)
 {
     AppendText(txLine, TxColour);
     AppendText(rxLine, rxError ? ErrorColour : RxColour);
+    if (PendingLog.empty()) return;
+    if (HeldBack()) {
+        Schedule();
+    } else {
+        Log->Append(PendingLog);
+        PendingLog.clear();
+    }
 }
 
 void ScreenRefresh::AppendText(const QString& text, const QColor& colour)
@@ -65,16 +73,15 @@ void ScreenRefresh::AppendText(const QString& text, const QColor& colour)
     if (room <= 0 || text.isEmpty()) {
         return;
     }
-    PendingLog.emplace_back(text.size() > room ? text.left(room) : text, colour);
-    LogLength += static_cast<int>(PendingLog.back().first.size());
-    Schedule();
+    PendingLog.push_back({text.size() > room ? text.left(room) : text, colour});
+    LogLength += static_cast<int>(PendingLog.back().Text.size());
 }
 
 void ScreenRefresh::ClearLog()
 {
     LogLength = 0;
     PendingLog.clear();
-    Log->clear();
+    Log->Clear();
 }
 
 void ScreenRefresh::ShowRead(const std::string& count, const std::string& errors,
@@ -182,14 +189,6 @@ void ScreenRefresh::FlushPending()
     Fill(ReadLine);
     Fill(WriteLine);
     if (PendingLog.empty()) return;
-    QTextCursor cursor(Log->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.beginEditBlock();
-    QTextCharFormat format;
-    for (const auto& [text, colour] : PendingLog) {
-        format.setForeground(colour);
-        cursor.insertText(text, format);
-    }
+    Log->Append(PendingLog);
     PendingLog.clear();
-    cursor.endEditBlock();
 }

@@ -17,12 +17,12 @@
 #include <QString>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "mainwindow/LogView.h"
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QTimer;
 class QWidget;
 
@@ -44,7 +44,7 @@ public:
     // polling says whether a poller runs; flushCells puts the grid's
     // changed cells on the screen. The window's drawing requests pass
     // through this object from now on.
-    ScreenRefresh(QWidget* window, QPlainTextEdit* log, StatusFields read, StatusFields write,
+    ScreenRefresh(QWidget* window, LogView* log, StatusFields read, StatusFields write,
                   std::function<bool()> polling, std::function<void()> flushCells,
                   int periodMs = PeriodMs);
 
@@ -103,13 +103,13 @@ private:
     void FlushPending();
 
     QWidget* Window;
-    QPlainTextEdit* Log;
+    LogView* Log;
     int Period;
     std::function<bool()> Polling;
     std::function<void()> FlushCells;
     int LogLength = 0;  // in the log and pending
-    // Log text waiting for the next refresh, with its colour.
-    std::vector<std::pair<QString, QColor>> PendingLog;
+    // Log text waiting for the next refresh.
+    std::vector<LogView::Piece> PendingLog;
     StatusLine ReadLine, WriteLine;
     QTimer* Timer = nullptr;
     // Since the window was last drawn; whether a drawing waits for the next

@@ -4,11 +4,10 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 
-#include "mainwindow/LogRuns.h"
+#include "mainwindow/LogReading.h"
 #include "mainwindow/ScreenRefresh.h"
 
 namespace {
@@ -68,7 +67,7 @@ private:
     void DrawNow();
 
     std::unique_ptr<PacedWindow> Window;
-    QPlainTextEdit* Log = nullptr;
+    LogView* Log = nullptr;
     Fields Read{}, Write{};
     ScreenRefresh* Screen = nullptr;
     bool Polling = false;
@@ -89,7 +88,7 @@ void ScreenRefreshTest::init()
 {
     Window = std::make_unique<PacedWindow>();
     Window->resize(400, 300);
-    Log = new QPlainTextEdit(Window.get());
+    Log = new LogView(Window.get());
     Log->setGeometry(0, 60, 400, 240);
     Read = MakeFields(0);
     Write = MakeFields(30);
@@ -118,7 +117,7 @@ void ScreenRefreshTest::notPollingShowsAtOnce()
     QCOMPARE(Read.Texts(), (QStringList{"7", "3", "Time Out", "#ff0000"}));
     Screen->AppendLog("TX: [0x01]\n", "RX: [0x02]\n", false);
     Screen->CellsChanged();
-    QTRY_COMPARE(Log->toPlainText(), QStringLiteral("TX: [0x01]\nRX: [0x02]\n"));
+    QTRY_COMPARE(Log->Text(), QStringLiteral("TX: [0x01]\nRX: [0x02]\n"));
     QVERIFY(CellFlushes >= 1);
 
     const int drawings = Window->Drawings;
@@ -135,7 +134,7 @@ void ScreenRefreshTest::whilePollingTheDrawingWaitsAndShowsTheLatest()
     DrawNow();
     const int drawings = Window->Drawings;
     const int flushes = CellFlushes;
-    QSignalSpy logChanges(Log, &QPlainTextEdit::textChanged);
+    QSignalSpy logChanges(Log, &LogView::textChanged);
 
     Screen->ShowRead("7", "3", "Time Out", true);
     Screen->ShowWrite("2", "0", "None", false);
@@ -148,14 +147,14 @@ void ScreenRefreshTest::whilePollingTheDrawingWaitsAndShowsTheLatest()
 
     QCOMPARE(Read.Texts().mid(0, 3), (QStringList{"0", "0", "None"}));
     QCOMPARE(Write.Texts().mid(0, 3), (QStringList{"0", "0", "None"}));
-    QCOMPARE(Log->toPlainText(), QString());
+    QCOMPARE(Log->Text(), QString());
     QCOMPARE(Window->Drawings, drawings);
 
     QTRY_COMPARE_WITH_TIMEOUT(Window->Drawings, drawings + 1, Period * 10);
     QVERIFY2(Window->LastGap >= Period - 2, qPrintable(QString::number(Window->LastGap)));
     QCOMPARE(Read.Texts(), (QStringList{"8", "3", "Illegal function", "#ff0000"}));
     QCOMPARE(Write.Texts(), (QStringList{"2", "0", "None", "#008000"}));
-    QCOMPARE(Log->toPlainText(), QStringLiteral("TX: [0x01]\nRX: [0x02]\nTX: [0x03]\nRX: [0x04]\n"));
+    QCOMPARE(Log->Text(), QStringLiteral("TX: [0x01]\nRX: [0x02]\nTX: [0x03]\nRX: [0x04]\n"));
     QCOMPARE(logChanges.size(), 1);
     QCOMPARE(CellFlushes, flushes + 1);
 }
@@ -205,7 +204,7 @@ void ScreenRefreshTest::logEntriesAreColouredAndCutAtTheLimit()
     QVERIFY(Screen->LogFull());
     Screen->AppendLog("TX: more\n", "RX: more\n", false);
     Screen->Refresh();
-    const QString text = Log->toPlainText();
+    const QString text = Log->Text();
     QCOMPARE(text.size(), ScreenRefresh::LogLimit);
     QVERIFY(text.startsWith("TX: [0x01]\nRX: \nxxx"));
     QVERIFY(text.endsWith("xxR"));
@@ -222,7 +221,7 @@ void ScreenRefreshTest::clearDropsWhatWaitedForTheLog()
     QVERIFY(!Screen->LogFull());
     Screen->AppendLog("TX: [0x01]\n", "RX: [0x02]\n", false);
     Screen->Refresh();
-    QCOMPARE(Log->toPlainText(), QStringLiteral("TX: [0x01]\nRX: [0x02]\n"));
+    QCOMPARE(Log->Text(), QStringLiteral("TX: [0x01]\nRX: [0x02]\n"));
 }
 
 QTEST_MAIN(ScreenRefreshTest)
