@@ -4,9 +4,9 @@
 // holding registers, against libmodbus's own client reading the same block
 // from the same slave in the same run. Also prints the CPU time and the
 // context switches of this process per poll (GUI thread and poller; the
-// slave is a process of its own) at Delay 0 and at Delay 100, how long GUI
-// events wait while polling runs, and how long Disconnect takes to end the
-// poller.
+// slave is a process of its own) at Delay 0 and at Delay 100 (with an empty
+// log and with one near its limit), how long GUI events wait while polling
+// runs, and how long Disconnect takes to end the poller.
 //
 //   poll_bench [seconds per measurement [seconds at Delay 100]]
 //   (default 3, and the same at Delay 100; 0 leaves that stretch out)
@@ -31,6 +31,7 @@
 #include "platform/MessageBox.h"
 #include "platform/QtGuiDispatcher.h"
 #include "platform/WorkerThread.h"
+#include "shell/Startup.h"
 #include "support/TestSlave.h"
 
 namespace {
@@ -110,6 +111,11 @@ int main(int argc, char** argv)
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
     const double slowSeconds = argc > 2 ? std::atof(argv[2]) : seconds;
     QApplication app(argc, argv);
+    // The fonts and the visual style of the program: what the window draws
+    // costs what it costs a user.
+    SetApplicationTitle();
+    LoadApplicationFonts();
+    ApplyVisualStyle(VisualStyleName);
     SetMessageBoxHandler([](const std::string& text, const std::string&) {
         std::fprintf(stderr, "poll_bench: message box: %s\n", text.c_str());
     });
@@ -170,14 +176,34 @@ int main(int argc, char** argv)
     bareCpu = theirsAfter > theirsBefore ? bareCpuAfter : bareCpu;
 
     // A slow poller: what a poll costs when the machine is mostly idle. Its
-    // log is far from full, as a slow poller's log is for hours.
-    PollCost slow;
+    // log is far from full, as a slow poller's log is for hours; then the
+    // same with a log that has nearly reached its limit, as after a day.
+    PollCost slow, slowFullLog;
+    int filled = 0;
+    bool fullTooSoon = false;
     if (slowSeconds > 0) {
         window.Button1Click();
         window.findChild<QLineEdit*>("Delay")->setText("100");
         window.ConnectClick();
         Spin(300);
         slow = Measure(display, slowSeconds, Spin);
+        disconnect();
+
+        // Entries as long as this poller's: a request of 12 bytes, an
+        // answer of 259; room left for twice the polls to come.
+        const std::string tx = "TX: " + std::string(12 * 6, '0') + "\n";
+        const std::string rx = "RX: " + std::string(259 * 6, '0') + "\n";
+        const int entry = static_cast<int>(tx.size() + rx.size());
+        const int room = static_cast<int>((slowSeconds * 10 + 5) * 2) * entry;
+        window.Button1Click();
+        for (filled = 0; filled + entry <= TMainForm::LogLimit - room; filled += entry) {
+            window.AppendLog(tx, rx, false);
+        }
+        window.RefreshDisplay();
+        window.ConnectClick();
+        Spin(300);
+        slowFullLog = Measure(display, slowSeconds, Spin);
+        fullTooSoon = window.LogFull();
         disconnect();
     }
 
@@ -196,6 +222,11 @@ int main(int argc, char** argv)
                     "(%.2f%% of one core), %.1f context switches per poll\n",
                     slow.PollsPerSecond, slow.CpuMicroseconds, slow.CpuMicroseconds * slow.PollsPerSecond / 1e4,
                     slow.Switches);
+        std::printf("Delay 100, logging on, log of %d characters first (limit %d): %.1f polls/s, CPU time "
+                    "%.1f us per poll (%.2f%% of one core), %.1f context switches per poll%s\n",
+                    filled, TMainForm::LogLimit, slowFullLog.PollsPerSecond, slowFullLog.CpuMicroseconds,
+                    slowFullLog.CpuMicroseconds * slowFullLog.PollsPerSecond / 1e4, slowFullLog.Switches,
+                    fullTooSoon ? " (the log filled up: figure not valid)" : "");
     }
     std::printf("GUI events while polling: median lateness %.1f ms, worst %.1f ms (%zu samples)\n",
                 median, worst, lateness.size());

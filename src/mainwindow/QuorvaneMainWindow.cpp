@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QScreen>
-#include <QTextCursor>
 
 #include "display/TextChecks.h"
 #include "display/Updatehmi.h"
@@ -19,8 +18,6 @@
 #include "pollers/Pollers.h"
 #include "transactions/ResultCode.h"
 #include "ui_QuorvaneMainWindow.h"
-
-#include <QTimer>
 
 namespace {
 constexpr int ClientWidth = 1297;
@@ -62,10 +59,6 @@ constexpr int ComPortCount = 255;
 
 const QColor AddressGround(0xF5, 0xF5, 0xF5);
 const QColor AddressText(0x69, 0x69, 0x69);
-const QColor TxColour(166, 202, 240);
-const QColor RxColour(Qt::white);
-const QColor ErrorColour(Qt::red);
-const QColor StatusGood(0, 128, 0);
 // The system's application-workspace grey.
 const QColor WorkspaceColour(0xAB, 0xAB, 0xAB);
 // Text of a disabled label or check box: greyed, and still readable on the
@@ -134,10 +127,6 @@ int SelectedIndex(const QComboBox* box)
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent), Form(std::make_unique<Ui::TMainForm>())
 {
     Form->setupUi(this);
-    Refresh = new QTimer(this);
-    Refresh->setSingleShot(true);
-    Refresh->setTimerType(Qt::PreciseTimer);
-    connect(Refresh, &QTimer::timeout, this, &TMainForm::RefreshDisplay);
     setWindowTitle(QString::fromLatin1(ProgramName) + QString(CaptionGap, QLatin1Char(' ')) +
                    QString::fromLatin1(ProjectWebAddress));
     // A screen reader says the program's name, not the caption's padding.
@@ -167,16 +156,10 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent), Form(std::make_unique<U
             label->adjustSize();
         }
     }
-    ReadStatus.Count = Form->ReadCounter;
-    ReadStatus.Errors = Form->ReadErrors;
-    ReadStatus.Status = Form->LastReadError;
-    WriteStatus.Count = Form->WriteCounter;
-    WriteStatus.Errors = Form->WriteErrors;
-    WriteStatus.Status = Form->LastWriteError;
     // The status labels take the room up to the reset buttons.
     for (QLabel* label : {Form->LastReadError, Form->LastWriteError}) {
         label->resize(Form->ResetRC->x() - label->x() - 4, label->height());
-        ShowStatus(label, "None", false);
+        ScreenRefresh::ShowStatus(label, "None", false);
     }
     for (QComboBox* box : findChildren<QComboBox*>()) {
         // Typed text is matched by SyncIndexToText, not completed.
@@ -186,6 +169,11 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent), Form(std::make_unique<U
 
     QTableView* view = Form->DataView;
     Grid = new DataViewModel(this);
+    // Connect is disabled from the start of a poller to its end.
+    Screen = new ScreenRefresh(
+        this, Form->CommsStatus, {Form->ReadCounter, Form->ReadErrors, Form->LastReadError},
+        {Form->WriteCounter, Form->WriteErrors, Form->LastWriteError},
+        [this] { return !Form->Connect->isEnabledTo(this); }, [this] { Grid->FlushChanges(); });
     view->setModel(Grid);
     view->setItemDelegate(new DataViewDelegate(
         [this](QPainter* painter, int column, int row, const QRect& rect) {
@@ -282,7 +270,6 @@ void TMainForm::ConnectSignals()
     connect(Form->ResetRC, &QPushButton::clicked, this, &TMainForm::ResetRCClick);
     connect(Form->ResetWC, &QPushButton::clicked, this, &TMainForm::ResetWCClick);
     connect(Form->Button1, &QPushButton::clicked, this, &TMainForm::Button1Click);
-    connect(Form->CommsStatus, &QPlainTextEdit::textChanged, this, &TMainForm::CommsStatusChange);
     connect(Form->DataView->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int width) { KeepColumnWidth(column, width); });
 }
@@ -309,7 +296,7 @@ void TMainForm::SyncIndexToText(QComboBox* box)
 void TMainForm::FormCreate()
 {
     QTableView* view = Form->DataView;
-    QPlainTextEdit* log = Form->CommsStatus;
+    LogView* log = Form->CommsStatus;
     view->resize(ClientWidth - view->x() - 10, view->height());
     log->move(log->x(), view->y() + view->height() + 20);
     log->resize(ClientWidth - log->x() - 10, ClientHeight - log->y() - 10);
@@ -335,7 +322,6 @@ void TMainForm::FormCreate()
 
     SetupDataView();
 
-    LogLength = 0;
     ResetReadCounters = false;
     ResetWriteCounters = false;
 
@@ -359,7 +345,7 @@ void TMainForm::resizeEvent(QResizeEvent* event)
 void TMainForm::FormResize()
 {
     QTableView* view = Form->DataView;
-    QPlainTextEdit* log = Form->CommsStatus;
+    LogView* log = Form->CommsStatus;
     // Below these sizes the grid keeps its last width or height.
     constexpr int NarrowestGrid = 210;
     constexpr int LowestGridAndLog = 230;
@@ -657,143 +643,28 @@ void TMainForm::WriteDataClick()
 void TMainForm::ResetRCClick()
 {
     ResetReadCounters = true;
-    ReadStatus.Waiting = false;
-    Form->ReadCounter->setText(QStringLiteral("0"));
-    Form->ReadErrors->setText(QStringLiteral("0"));
-    ShowStatus(Form->LastReadError, "None", false);
+    Screen->ResetRead();
 }
 
 void TMainForm::ResetWCClick()
 {
     ResetWriteCounters = true;
-    WriteStatus.Waiting = false;
-    Form->WriteCounter->setText(QStringLiteral("0"));
-    Form->WriteErrors->setText(QStringLiteral("0"));
-    ShowStatus(Form->LastWriteError, "None", false);
+    Screen->ResetWrite();
 }
 
+// Only the user's own change of the log ("Clear log") gives it the keyboard
+// focus: polls shown into it leave the focus where it is, since taking it
+// away from a button or check box held down, by mouse or space bar, cancels
+// that press. The log keeps its newest line in view by itself.
 void TMainForm::Button1Click()
 {
-    // Emptying the pane is a change of its text: CommsStatusChange follows.
-    LogLength = 0;
-    PendingLog.clear();
-    Form->CommsStatus->clear();
+    Screen->ClearLog();
     Form->CommsStatus->setFocus();
-}
-
-// The newest line stays in view after every change. Only the user's own
-// change ("Clear log") gives the log the keyboard focus: polls shown into
-// it leave the focus where it is, since taking it away from a button or
-// check box held down, by mouse or space bar, cancels that press.
-void TMainForm::CommsStatusChange()
-{
-    QPlainTextEdit* log = Form->CommsStatus;
-    QTextCursor cursor = log->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    log->setTextCursor(cursor);
-}
-
-void TMainForm::ShowCount(QLineEdit* counter, const std::string& count)
-{
-    // Setting an edit's text lays it out anew even when it is the same, and
-    // the error counters mostly stand still. Counters are decimal digits.
-    const QLatin1StringView digits(count.data(), static_cast<qsizetype>(count.size()));
-    if (counter->text() != digits) counter->setText(digits);
-}
-
-void TMainForm::ShowStatus(QLabel* label, const std::string& text, bool error)
-{
-    // Shown after every poll, and mostly the same as before: a change of
-    // palette costs a restyle, so only a real change is made.
-    const QString caption = QString::fromStdString(text);
-    if (label->text() != caption) label->setText(caption);
-    const QColor& colour = error ? ErrorColour : StatusGood;
-    if (label->palette().color(QPalette::WindowText) != colour) {
-        QPalette colours = label->palette();
-        colours.setColor(QPalette::WindowText, colour);
-        label->setPalette(colours);
-    }
-}
-
-void TMainForm::AppendLogText(const QString& text, const QColor& colour)
-{
-    // A full log takes nothing more; the last entry is cut at the limit.
-    const int room = LogLimit - LogLength;
-    if (room <= 0 || text.isEmpty()) {
-        return;
-    }
-    PendingLog.emplace_back(text.size() > room ? text.left(room) : text, colour);
-    LogLength += static_cast<int>(PendingLog.back().first.size());
-    ScheduleRefresh();
-}
-
-// A poller may show thousands of answers a second. Drawing the window for
-// each of them would keep the GUI thread busy painting, hold the poller up
-// in its hand-over and leave clicks and keys waiting; the screen follows
-// at a steady rate instead, with nothing left out of the log or the grid.
-// A slow poller is drawn at once, counters, cells and log in one go.
-bool TMainForm::event(QEvent* event)
-{
-    if (event->type() == QEvent::UpdateRequest) {
-        if (DrawingHeldBack()) {
-            PaintDeferred = true;
-            ScheduleRefresh();
-            return true;
-        }
-        FlushPending();
-        return Paint(event);
-    }
-    return QWidget::event(event);
-}
-
-bool TMainForm::Paint(QEvent* request)
-{
-    PaintDeferred = false;
-    LastPaint.start();
-    return QWidget::event(request);
-}
-
-bool TMainForm::DrawingHeldBack() const
-{
-    // Connect is disabled from the start of a poller to its end.
-    const bool polling = !Form->Connect->isEnabledTo(this);
-    return polling && LastPaint.isValid() && LastPaint.elapsed() < DisplayRefreshMs;
-}
-
-void TMainForm::ScheduleRefresh()
-{
-    const qint64 sincePaint = LastPaint.isValid() ? LastPaint.elapsed() : DisplayRefreshMs;
-    const int due = static_cast<int>(std::max<qint64>(0, DisplayRefreshMs - sincePaint));
-    if (!Refresh->isActive() || Refresh->remainingTime() > due) Refresh->start(due);
 }
 
 void TMainForm::RefreshDisplay()
 {
-    FlushPending();
-    if (PaintDeferred) {
-        // The window's own drawing request was held back for this moment.
-        QEvent request(QEvent::UpdateRequest);
-        Paint(&request);
-    }
-}
-
-void TMainForm::FlushPending()
-{
-    Refresh->stop();
-    Grid->FlushChanges();
-    FillStatusLine(ReadStatus);
-    FillStatusLine(WriteStatus);
-    if (PendingLog.empty()) return;
-    QTextCursor cursor(Form->CommsStatus->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.beginEditBlock();
-    QTextCharFormat format;
-    for (const auto& [text, colour] : PendingLog) {
-        format.setForeground(colour);
-        cursor.insertText(text, format);
-    }
-    PendingLog.clear();
-    cursor.endEditBlock();
+    Screen->Refresh();
 }
 
 // DisplayTarget
@@ -839,52 +710,24 @@ void TMainForm::SetValueCell(int column, int row, const std::string& text)
     // cell costs a new text and a repaint.
     if (EqualsAnsi(Grid->ValueText(column, row), text)) return;
     Grid->SetValue(column, row, FromAnsi(text));
-    ScheduleRefresh();
+    Screen->CellsChanged();
 }
 
 void TMainForm::ShowReadStatus(const std::string& count, const std::string& errors,
                                const std::string& status, bool error)
 {
-    ShowStatusLine(ReadStatus, count, errors, status, error);
+    Screen->ShowRead(count, errors, status, error);
 }
 
 void TMainForm::ShowWriteStatus(const std::string& count, const std::string& errors,
                                 const std::string& status, bool error)
 {
-    ShowStatusLine(WriteStatus, count, errors, status, error);
-}
-
-// Setting an edit's text lays it out anew, which costs a fast poller more
-// than the rest of a poll's display; the window is not drawn before the
-// refresh anyway, and the refresh puts in the latest texts.
-void TMainForm::ShowStatusLine(StatusLine& line, const std::string& count, const std::string& errors,
-                               const std::string& status, bool error)
-{
-    line.CountText = count;
-    line.ErrorsText = errors;
-    line.StatusText = status;
-    line.Error = error;
-    line.Waiting = true;
-    if (DrawingHeldBack()) {
-        ScheduleRefresh();
-    } else {
-        FillStatusLine(line);
-    }
-}
-
-void TMainForm::FillStatusLine(StatusLine& line)
-{
-    if (!line.Waiting) return;
-    line.Waiting = false;
-    ShowCount(line.Count, line.CountText);
-    ShowCount(line.Errors, line.ErrorsText);
-    ShowStatus(line.Status, line.StatusText, line.Error);
+    Screen->ShowWrite(count, errors, status, error);
 }
 
 void TMainForm::AppendLog(const std::string& txLine, const std::string& rxLine, bool rxError)
 {
-    AppendLogText(FromAnsi(txLine), TxColour);
-    AppendLogText(FromAnsi(rxLine), rxError ? ErrorColour : RxColour);
+    Screen->AppendLog(FromAnsi(txLine), FromAnsi(rxLine), rxError);
 }
 
 // PollerSettings

@@ -2,26 +2,20 @@
 // The main window: poll settings and their checks, the data grid, the log,
 // the counters and the Connect/Disconnect commands. The display routines
 // and the pollers reach it only through DisplayTarget and PollerSettings.
-#include <QColor>
-#include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <utility>
-#include <vector>
 
 #include "display/DisplayTarget.h"
+#include "mainwindow/ScreenRefresh.h"
 #include "pollers/PollerSettings.h"
 #include "pollers/WriteQueue.h"
 
-class QColor;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPainter;
 class QRect;
 class QResizeEvent;
-class QTimer;
 class DataViewModel;
 namespace Ui {
 class TMainForm;
@@ -31,7 +25,7 @@ class TMainForm : public QWidget, public DisplayTarget, public PollerSettings {
 public:
     // The most characters the log takes; further text is dropped until the
     // log is cleared.
-    static constexpr int LogLimit = 4'000'000;
+    static constexpr int LogLimit = ScreenRefresh::LogLimit;
 
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
@@ -65,7 +59,6 @@ public:
     void ResetRCClick();
     void ResetWCClick();
     void Button1Click();
-    void CommsStatusChange();
     void DataViewDrawCell(QPainter* painter, int column, int row, const QRect& rect);
     void DataViewSetEditText();
 
@@ -76,7 +69,7 @@ public:
     // DisplayRefreshMs ago or longer, else when that time is up. While a
     // poller runs, the window is drawn at most once in DisplayRefreshMs.
     void RefreshDisplay();
-    static constexpr int DisplayRefreshMs = 40;
+    static constexpr int DisplayRefreshMs = ScreenRefresh::PeriodMs;
 
     // The grid's default column width, which value columns take.
     int DefaultColumnWidth() const { return ColumnWidth; }
@@ -95,7 +88,7 @@ public:
     void ShowWriteStatus(const std::string& count, const std::string& errors,
                          const std::string& status, bool error) override;
     void AppendLog(const std::string& txLine, const std::string& rxLine, bool rxError) override;
-    bool LogFull() override { return LogLength >= LogLimit; }
+    bool LogFull() override { return Screen->LogFull(); }
 
     // PollerSettings
     std::string ComPortText() override;
@@ -114,7 +107,6 @@ public:
     void RestoreControls() override;
 
 protected:
-    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -130,33 +122,6 @@ private:
     bool FieldValue(QLineEdit* field, int& value);
     bool CheckRangeSum();
     void KeepColumnWidth(int column, int width);
-    void AppendLogText(const QString& text, const QColor& colour);
-    // The counters and last result of reads or of writes.
-    struct StatusLine {
-        QLineEdit* Count = nullptr;
-        QLineEdit* Errors = nullptr;
-        QLabel* Status = nullptr;
-        // The texts given while the drawing was held back, for the next
-        // refresh.
-        bool Waiting = false;
-        std::string CountText, ErrorsText, StatusText;
-        bool Error = false;
-    };
-    void ShowStatusLine(StatusLine& line, const std::string& count, const std::string& errors,
-                        const std::string& status, bool error);
-    static void FillStatusLine(StatusLine& line);
-    // While a poller runs, a drawing of the window waits until the last one
-    // is DisplayRefreshMs old.
-    bool DrawingHeldBack() const;
-    // Runs RefreshDisplay when the next drawing of the window is due.
-    void ScheduleRefresh();
-    // Pending cells, counters and log text into the grid, the fields and
-    // the log.
-    void FlushPending();
-    // Draws what changed in the window, for the request given.
-    bool Paint(QEvent* request);
-    static void ShowCount(QLineEdit* counter, const std::string& count);
-    static void ShowStatus(QLabel* label, const std::string& text, bool error);
     static void SyncIndexToText(QComboBox* box);
 
     std::unique_ptr<Ui::TMainForm> Form;
@@ -164,15 +129,7 @@ private:
     int ColumnWidth = 120;
     bool ResetReadCounters = false;
     bool ResetWriteCounters = false;
-    int LogLength = 0;  // in the pane and pending
-    // Log text waiting for the next refresh, with its colour.
-    std::vector<std::pair<QString, QColor>> PendingLog;
-    QTimer* Refresh = nullptr;
-    // Since the window was last drawn; and whether a drawing waits for the
-    // next refresh.
-    QElapsedTimer LastPaint;
-    bool PaintDeferred = false;
-    StatusLine ReadStatus, WriteStatus;
+    ScreenRefresh* Screen = nullptr;
     std::function<void()> OpenWriteEditor;
     WriteQueue* EditorQueue = nullptr;
     WriteQueue OwnQueue;

@@ -1,12 +1,14 @@
 // Connect and its refusals, the window states around a poller, the reset
 // buttons, the log (colours, limit, clearing) and what the display and the
 // pollers read from and write into the window.
+#include <QAccessible>
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTextBlock>
-#include <QTextCursor>
 
 #include "display/Updatehmi.h"
+#include "mainwindow/LogReading.h"
 #include "mainwindow/MainWindowFixture.h"
 #include "platform/QtGuiDispatcher.h"
 #include "platform/WorkerThread.h"
@@ -19,19 +21,6 @@ const QStringList SettingsGroup = {"MbusSlaveAddress", "MbusFunction", "MbusStar
                                    "TCPConfig", "RTUConfig", "DataFormat"};
 const QStringList NeverDisabled = {"AllFloats", "Logging", "Button1", "ResetRC", "ResetWC",
                                    "DataView", "CommsStatus"};
-
-// Each log fragment as "colour:text", in order.
-QStringList LogRuns(const QPlainTextEdit* log)
-{
-    QStringList runs;
-    for (QTextBlock block = log->document()->begin(); block.isValid(); block = block.next()) {
-        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
-            const QTextFragment part = fragment.fragment();
-            runs << part.charFormat().foreground().color().name() + ":" + part.text();
-        }
-    }
-    return runs;
-}
 }  // namespace
 
 class CommandsTest : public QObject, public MainWindowFixture {
@@ -56,9 +45,11 @@ private slots:
 
     void logLinesAreColoured_data();
     void logLinesAreColoured();
-    void logKeepsTheCaretAtTheEnd();
+    void logFollowsItsEndAndLeavesTheFocus();
     void clearLogStartsAfresh();
     void logStopsAtItsLimitUntilCleared();
+    void copyFromTheLogWhilePolling();
+    void logIsNamedForScreenReaders();
 
     void valueCellsDecodeTheCodePage_data();
     void valueCellsDecodeTheCodePage();
@@ -241,7 +232,7 @@ void CommandsTest::pollsARealSlave()
     }
     QCOMPARE(Control<QLabel>("LastReadError")->text(), QStringLiteral("None"));
     QVERIFY(Edit("ReadCounter")->text().toInt() >= 1);
-    QVERIFY(Log()->toPlainText().startsWith("TX: [0x"));
+    QVERIFY(Log()->Text().startsWith("TX: [0x"));
 
     Button("Disconnect")->click();
     QTRY_VERIFY_WITH_TIMEOUT(Button("Connect")->isEnabled(), 10000);
@@ -317,48 +308,59 @@ void CommandsTest::resetFlagsReachTheDisplay()
     QCOMPARE(Edit("WriteErrors")->text(), QStringLiteral("1"));
     QCOMPARE(Control<QLabel>("LastWriteError")->text(), QStringLiteral("Time Out"));
     QCOMPARE(Control<QLabel>("LastWriteError")->palette().color(QPalette::WindowText), QColor(Qt::red));
-    QVERIFY(Log()->toPlainText().endsWith("TX: [0x01][0x06]\nRX: \n"));
+    QVERIFY(Log()->Text().endsWith("TX: [0x01][0x06]\nRX: \n"));
 }
 
 // While a poller runs, the window is drawn at most once a refresh period,
-// and counters given in between wait for the refresh. Whatever waited, the
-// refresh shows the latest counts, and a reset button pressed meanwhile
-// stands.
+// and counters given in between wait for the refresh: the screen keeps the
+// older texts until then. Whatever waited, the refresh shows the latest
+// counts, and a reset button pressed meanwhile stands.
 void CommandsTest::countersHeldBackWhilePollingShowTheLatest()
 {
     Window->show();
     QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
     Button("Connect")->setEnabled(false);  // as while a poller runs
+    QElapsedTimer drawn;
+    const auto drawNow = [&] {
+        // The last drawing is old enough for this one to be made now.
+        QTest::qWait(TMainForm::DisplayRefreshMs);
+        Window->repaint();
+        drawn.start();
+    };
+    // The status line as shown: read counters and result, then write's.
+    const auto shown = [this] {
+        return QStringList{Edit("ReadCounter")->text(), Edit("ReadErrors")->text(),
+                           Control<QLabel>("LastReadError")->text(), Edit("WriteCounter")->text(),
+                           Edit("WriteErrors")->text(), Control<QLabel>("LastWriteError")->text()};
+    };
+    // Only a machine stalled for a whole period lets the drawing through.
+    const auto stillHeld = [&] { return drawn.elapsed() < TMainForm::DisplayRefreshMs; };
 
-    Window->repaint();  // just drawn: the next drawing waits
+    drawNow();
     Window->ShowReadStatus("7", "3", "Time Out", true);
     Window->ShowWriteStatus("2", "0", "None", false);
     Window->ShowReadStatus("8", "3", "Time Out", true);
+    QStringList before = shown();
+    if (stillHeld()) QCOMPARE(before, (QStringList{"0", "0", "None", "0", "0", "None"}));
     Window->RefreshDisplay();
-    QCOMPARE(Edit("ReadCounter")->text(), QStringLiteral("8"));
-    QCOMPARE(Edit("ReadErrors")->text(), QStringLiteral("3"));
-    QCOMPARE(Control<QLabel>("LastReadError")->text(), QStringLiteral("Time Out"));
+    QCOMPARE(shown(), (QStringList{"8", "3", "Time Out", "2", "0", "None"}));
     QCOMPARE(Control<QLabel>("LastReadError")->palette().color(QPalette::WindowText), QColor(Qt::red));
-    QCOMPARE(Edit("WriteCounter")->text(), QStringLiteral("2"));
 
-    Window->repaint();
+    drawNow();
     Window->ShowReadStatus("9", "4", "Time Out", true);
     Window->ShowWriteStatus("3", "1", "Time Out", true);
+    before = shown();
+    if (stillHeld()) QCOMPARE(before, (QStringList{"8", "3", "Time Out", "2", "0", "None"}));
     Button("ResetRC")->click();
     Window->RefreshDisplay();
-    QCOMPARE(Edit("ReadCounter")->text(), QStringLiteral("0"));
-    QCOMPARE(Edit("ReadErrors")->text(), QStringLiteral("0"));
-    QCOMPARE(Control<QLabel>("LastReadError")->text(), QStringLiteral("None"));
+    QCOMPARE(shown(), (QStringList{"0", "0", "None", "3", "1", "Time Out"}));
     QCOMPARE(Control<QLabel>("LastReadError")->palette().color(QPalette::WindowText), QColor(0, 128, 0));
-    QCOMPARE(Edit("WriteCounter")->text(), QStringLiteral("3"));
-    QCOMPARE(Edit("WriteErrors")->text(), QStringLiteral("1"));
 
-    Window->repaint();
+    drawNow();
     Window->ShowWriteStatus("4", "2", "Time Out", true);
     Button("ResetWC")->click();
     Window->RefreshDisplay();
-    QCOMPARE(Edit("WriteCounter")->text(), QStringLiteral("0"));
-    QCOMPARE(Control<QLabel>("LastWriteError")->text(), QStringLiteral("None"));
+    QCOMPARE(shown(), (QStringList{"0", "0", "None", "0", "0", "None"}));
 }
 
 void CommandsTest::logLinesAreColoured_data()
@@ -375,7 +377,7 @@ void CommandsTest::logLinesAreColoured()
     QFETCH(QString, rxColour);
     Window->AppendLog("TX: [0x01][0x03]\n", "RX: [0x01]\n", rxError);
     Window->AppendLog("TX: [0x02]\n", "RX: \n", false);
-    QCOMPARE(Log()->toPlainText(), QStringLiteral("TX: [0x01][0x03]\nRX: [0x01]\nTX: [0x02]\nRX: \n"));
+    QCOMPARE(Log()->Text(), QStringLiteral("TX: [0x01][0x03]\nRX: [0x01]\nTX: [0x02]\nRX: \n"));
     QCOMPARE(LogRuns(Log()), (QStringList{"#a6caf0:TX: [0x01][0x03]", rxColour + ":RX: [0x01]",
                                           "#a6caf0:TX: [0x02]", "#ffffff:RX: "}));
     Log()->ensurePolished();
@@ -384,7 +386,7 @@ void CommandsTest::logLinesAreColoured()
 
 // Shown polls keep the newest line in view and leave the keyboard focus
 // where the user has it; "Clear log" gives the log the focus.
-void CommandsTest::logKeepsTheCaretAtTheEnd()
+void CommandsTest::logFollowsItsEndAndLeavesTheFocus()
 {
     Window->show();
     Window->activateWindow();
@@ -393,8 +395,9 @@ void CommandsTest::logKeepsTheCaretAtTheEnd()
     for (int entry = 0; entry < 200; ++entry) {
         Window->AppendLog("TX: [0x01]\n", "RX: [0x02]\n", false);
     }
+    // The entries are in the log, with every change that brought.
+    QCOMPARE(Log()->LineCount(), 401);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Button("ResetRC")));
-    QCOMPARE(Log()->textCursor().position(), Log()->document()->characterCount() - 1);
     const QScrollBar* scroll = Log()->verticalScrollBar();
     QVERIFY(scroll->maximum() > 0);
     QCOMPARE(scroll->value(), scroll->maximum());
@@ -406,11 +409,13 @@ void CommandsTest::logKeepsTheCaretAtTheEnd()
 void CommandsTest::clearLogStartsAfresh()
 {
     Window->AppendLog("TX: [0x01]\n", "RX: [0x02]\n", true);
+    Log()->SelectAll();
     Button("Button1")->click();
-    QCOMPARE(Log()->toPlainText(), QString());
-    QCOMPARE(Log()->textCursor().position(), 0);
+    QCOMPARE(Log()->Text(), QString());
+    QVERIFY(!Log()->HasSelection());
+    QCOMPARE(Log()->FirstVisibleLine(), 0);
     Window->AppendLog("TX: [0x03]\n", "RX: [0x04]\n", false);
-    QCOMPARE(Log()->document()->firstBlock().text(), QStringLiteral("TX: [0x03]"));
+    QCOMPARE(Log()->LineText(0), QStringLiteral("TX: [0x03]"));
     QCOMPARE(LogRuns(Log()).first(), QStringLiteral("#a6caf0:TX: [0x03]"));
 }
 
@@ -424,17 +429,106 @@ void CommandsTest::logStopsAtItsLimitUntilCleared()
     }
     bulk += std::string(90, 'y');
     Window->AppendLog(bulk, "RX: [0x01][0x02][0x03]\n", false);
-    const QString text = Log()->toPlainText();
+    const QString text = Log()->Text();
     QCOMPARE(text.size(), TMainForm::LogLimit);
     QVERIFY(text.endsWith(QString(90, 'y') + "RX: [0x01]"));
 
     Window->AppendLog("TX: more\n", "RX: more\n", false);
-    QCOMPARE(Log()->toPlainText().size(), TMainForm::LogLimit);
-    QVERIFY(!Log()->toPlainText().contains("more"));
+    QCOMPARE(Log()->Text().size(), TMainForm::LogLimit);
+    QVERIFY(!Log()->Text().contains("more"));
 
     Button("Button1")->click();
     Window->AppendLog("TX: again\n", "RX: again\n", false);
-    QCOMPARE(Log()->toPlainText(), QStringLiteral("TX: again\nRX: again\n"));
+    QCOMPARE(Log()->Text(), QStringLiteral("TX: again\nRX: again\n"));
+}
+
+// A person copies frames out of the log while a slave is polled at Delay
+// 100: selects three lines with the mouse, copies them with Ctrl+C and with
+// the context menu while entries keep coming, reads further up while more
+// come, and goes back to the end to follow again.
+void CommandsTest::copyFromTheLogWhilePolling()
+{
+    TestSlave slave;
+    QVERIFY2(slave.Ready(), slave.Error().c_str());
+    Window->show();
+    Window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Window.get()));
+    Check("ModbusTCP")->setChecked(true);
+    Edit("TCPPort")->setText(QString::fromStdString(slave.PortText()));
+    Edit("MbusLength")->setText("10");
+    Edit("Delay")->setText("100");
+    Button("Connect")->click();
+    LogView* log = Control<LogView>("CommsStatus");
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    // Waits for n more entries, two lines each, shown in the log.
+    const auto entriesArrive = [log](int n) {
+        const int lines = log->LineCount() + 2 * n;
+        return QTest::qWaitFor([&] { return log->LineCount() >= lines; }, 20000);
+    };
+    const auto lineY = [log](int line) { return log->CharacterRect(log->LineStart(line)).center().y(); };
+    QVERIFY(entriesArrive(12));
+    QVERIFY(log->AtEnd());
+    QVERIFY(log->FirstVisibleLine() > 0);
+
+    // Three lines, from the start of one to the start of the fourth.
+    const int first = log->FirstVisibleLine() + 1;
+    const QString lines = log->Text().mid(log->LineStart(first), log->LineStart(first + 3) - log->LineStart(first));
+    QCOMPARE(lines.count('\n'), 3);
+    QVERIFY(lines.startsWith("TX: [0x") || lines.startsWith("RX: [0x"));
+    QWidget* area = log->viewport();
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(1, lineY(first)));
+    QTest::mouseMove(area, QPoint(40, lineY(first + 2)));
+    QTest::mouseMove(area, QPoint(1, lineY(first + 3)));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(1, lineY(first + 3)));
+    QCOMPARE(log->SelectedText(), lines);
+    const int shownFirst = log->FirstVisibleLine();
+
+    QVERIFY(entriesArrive(10));
+    QCOMPARE(log->SelectedText(), lines);
+    QCOMPARE(log->FirstVisibleLine(), shownFirst);
+    QTest::keyClick(log, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), lines);
+
+    clipboard->clear();
+    QVERIFY(entriesArrive(2));
+    QVERIFY(ChooseFromContextMenu(log, QPoint(40, lineY(first + 1)), "edit-copy").Enabled);
+    QCOMPARE(clipboard->text(), lines);
+    QVERIFY(ChooseFromContextMenu(log, QPoint(40, lineY(first + 1)), "select-all").Enabled);
+    QCOMPARE(log->SelectionStart(), 0);
+    QCOMPARE(log->SelectionEnd(), log->Text().size());
+
+    // A click drops the selection; then up a page to read: the view stays.
+    QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(40, lineY(first)));
+    QVERIFY(!log->HasSelection());
+    QTest::keyClick(log, Qt::Key_PageUp);
+    const int reading = log->FirstVisibleLine();
+    const QString readLine = log->LineText(reading);
+    QVERIFY(!log->AtEnd());
+    QVERIFY(entriesArrive(10));
+    QCOMPARE(log->FirstVisibleLine(), reading);
+    QCOMPARE(log->LineText(log->FirstVisibleLine()), readLine);
+
+    // Back at the end: it follows the entries again.
+    QTest::keyClick(log, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(log->AtEnd());
+    const int atEnd = log->FirstVisibleLine();
+    QVERIFY(entriesArrive(10));
+    QVERIFY(log->AtEnd());
+    QVERIFY(log->FirstVisibleLine() >= atEnd + 20);
+
+    Button("Disconnect")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(Button("Connect")->isEnabled(), 10000);
+    QVERIFY2(Boxes->Empty(), qPrintable(BoxLines(*Boxes).join('\n')));
+}
+
+void CommandsTest::logIsNamedForScreenReaders()
+{
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(Log());
+    QVERIFY(reader != nullptr);
+    QCOMPARE(reader->role(), QAccessible::EditableText);
+    QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("Communication log"));
+    QVERIFY(reader->state().readOnly);
 }
 
 void CommandsTest::valueCellsDecodeTheCodePage_data()

@@ -58,7 +58,7 @@ QString FormTest::ControlText(const char* name) const
     if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
     if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
     if (auto* panel = qobject_cast<QGroupBox*>(control)) return panel->title();
-    if (auto* log = qobject_cast<QPlainTextEdit*>(control)) return log->toPlainText();
+    if (auto* log = qobject_cast<LogView*>(control)) return log->Text();
     return {};
 }
 
@@ -198,8 +198,11 @@ void FormTest::windowCaptionSizeAndFlags()
     const QColor green(0, 128, 0);
     QCOMPARE(Control<QLabel>("LastReadError")->palette().color(QPalette::WindowText), green);
     QCOMPARE(Control<QLabel>("LastWriteError")->palette().color(QPalette::WindowText), green);
-    QVERIFY(Log()->isReadOnly());
-    QCOMPARE(Log()->toPlainText(), QString());
+    QCOMPARE(Log()->Text(), QString());
+    // The log is for reading: typing into it changes nothing.
+    QTest::keyClicks(Log(), "abc");
+    QTest::keyClick(Log(), Qt::Key_Return);
+    QCOMPARE(Log()->Text(), QString());
 }
 
 void FormTest::listsAreFilledInIndexOrder_data()

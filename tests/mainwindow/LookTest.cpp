@@ -34,6 +34,7 @@ private slots:
     void longValuesAreCutAtTheCellsEdge();
     void controlCharactersStayOnOneLine();
     void dropDownsShowTheirArrow();
+    void selectedLogTextStaysReadable();
 
 private:
     QWidget* Find(const QString& what) const;
@@ -329,6 +330,72 @@ void LookTest::dropDownsShowTheirArrow()
     std::printf("%s\n", qPrintable(figures.join("\n")));
     QVERIFY2(figures.size() == 14, qPrintable(figures.join("\n")));
     QVERIFY2(faults.isEmpty(), qPrintable("no arrow: " + faults.join("\n")));
+}
+
+// Three log lines, sky blue, white and red, selected: each stands out from
+// the selection's ground at least 4.5 : 1, and keeps its colour's kind; the
+// ground is plainly apart from the log's black, where a line not selected
+// still stands.
+void LookTest::selectedLogTextStaysReadable()
+{
+    Window->AppendLog("TX: [0x01][0x03][0x00][0x00][0x00][0x0A][0xC5][0xCD]\n",
+                      "RX: [0x01][0x03][0x14][0x03][0xE8][0x03][0xE9]\n", false);
+    Window->AppendLog("TX: [0x01][0x03][0x00][0x00][0x00][0x0A][0xC5][0xCD]\n", "RX: \n", true);
+    Window->AppendLog("TX: [0x02]\n", "RX: [0x02]\n", false);
+    LogView* log = Log();
+    QWidget* area = log->viewport();
+    // Lines 1 to 3 (white, sky blue, red) dragged over with the mouse.
+    const auto lineY = [log](int line) { return log->CharacterRect(log->LineStart(line)).center().y(); };
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(1, lineY(1)));
+    QTest::mouseMove(area, QPoint(1, lineY(4)));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(1, lineY(4)));
+    QCOMPARE(log->SelectionStart(), log->LineStart(1));
+    QCOMPARE(log->SelectionEnd(), log->LineStart(4));
+
+    const QImage picture = Picture();
+    // A line's text in the picture: from its first character to its last.
+    const auto lineArea = [&](int line) {
+        const QRect first = log->CharacterRect(log->LineStart(line));
+        const QRect last = log->CharacterRect(log->LineStart(line) + int(log->LineText(line).size()) - 1);
+        const QRect box = first.united(last).adjusted(0, 0, -1, -1);
+        return QRect(area->mapTo(Window.get(), box.topLeft()), box.size());
+    };
+    const struct {
+        int Line;
+        const char* Name;
+    } lines[] = {{1, "white"}, {2, "sky blue"}, {3, "red"}};
+    QStringList figures, faults;
+    QRgb selectionGround = 0;
+    for (const auto& [line, name] : lines) {
+        const QRect text = lineArea(line);
+        const QRgb ground = Ground(picture, text);
+        const double contrast = TextContrast(picture, text);
+        selectionGround = ground;
+        figures << QString("%1 on #%2: %3 : 1").arg(name).arg(ground & RGB_MASK, 6, 16, QLatin1Char('0')).arg(contrast, 0, 'f', 2);
+        if (contrast < 4.5) faults << name;
+    }
+    // The red line's text is still red: its strongest pixel leans to red.
+    const QRect red = lineArea(3);
+    QRgb strongest = Ground(picture, red);
+    for (int y = red.top(); y <= red.bottom(); ++y) {
+        for (int x = red.left(); x <= red.right(); ++x) {
+            if (Contrast(picture.pixel(x, y), Ground(picture, red)) > Contrast(strongest, Ground(picture, red))) {
+                strongest = picture.pixel(x, y);
+            }
+        }
+    }
+    const double apart = Contrast(selectionGround, qRgb(0, 0, 0));
+    const QRgb unselected = Ground(picture, lineArea(0));
+    figures << QString("selection ground against black %1 : 1; line not selected on #%2; strongest red pixel #%3")
+                   .arg(apart, 0, 'f', 2)
+                   .arg(unselected & RGB_MASK, 6, 16, QLatin1Char('0'))
+                   .arg(strongest & RGB_MASK, 6, 16, QLatin1Char('0'));
+    std::printf("%s\n", qPrintable(figures.join("\n")));
+    QVERIFY2(faults.isEmpty(), qPrintable(figures.join("; ")));
+    QVERIFY2(apart >= 1.5, qPrintable(figures.join("; ")));
+    QCOMPARE(unselected & RGB_MASK, qRgb(0, 0, 0) & RGB_MASK);
+    QVERIFY2(qRed(strongest) > qGreen(strongest) + 60 && qRed(strongest) > qBlue(strongest) + 60,
+             qPrintable(figures.join("; ")));
 }
 
 QTEST_MAIN(LookTest)

@@ -8,12 +8,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <memory>
 
+#include "mainwindow/LogView.h"
 #include "mainwindow/QuorvaneMainWindow.h"
 #include "support/MessageBoxRecorder.h"
 #include "transactions/ResultCode.h"
@@ -47,10 +47,10 @@ public:
     QPushButton* Button(const char* name) const { return Control<QPushButton>(name); }
     QTableView* Grid() const { return Control<QTableView>("DataView"); }
     // The log as the screen shows it once pending entries are drawn.
-    QPlainTextEdit* Log() const
+    LogView* Log() const
     {
         Window->RefreshDisplay();
-        return Control<QPlainTextEdit>("CommsStatus");
+        return Control<LogView>("CommsStatus");
     }
 
     int GridColumns() const { return Grid()->model()->columnCount(); }

@@ -5,11 +5,12 @@
 // press, by mouse and by the space bar.
 #include <QCheckBox>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTimer>
 #include <memory>
 
+#include "mainwindow/LogView.h"
+#include "platform/QtGuiDispatcher.h"
 #include "shell/RunFixture.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TestSlave.h"
@@ -95,7 +96,7 @@ private slots:
             connect(readCounter, &QLineEdit::textChanged, [&shownPolls] { ++shownPolls; });
         int logChanges = 0;
         const QMetaObject::Connection logging =
-            connect(Control<QPlainTextEdit>(main, "CommsStatus"), &QPlainTextEdit::textChanged,
+            connect(Control<LogView>(main, "CommsStatus"), &LogView::textChanged,
                     [&logChanges] { ++logChanges; });
         // A check box takes a click on its box or its text, a button
         // anywhere.
@@ -146,7 +147,7 @@ private slots:
         } else if (control == "ResetWC") {
             QCOMPARE(Control<QLineEdit>(main, "WriteCounter")->text(), QStringLiteral("0"));
         } else if (control == "Button1") {
-            QVERIFY(Control<QPlainTextEdit>(main, "CommsStatus")->document()->isEmpty());
+            QVERIFY(Control<LogView>(main, "CommsStatus")->Text().isEmpty());
         } else {
             QCOMPARE(pressed->isChecked(), !wasChecked);
         }
