@@ -67,6 +67,6 @@ private:
     SerialOpenFailure Failure;
     // Where a system can only wait for input by reading it (Windows), the
     // byte a wait has taken, handed out first by the next ReadQueued.
-    mutable std::uint8_t LookAhead = 0;
-    mutable bool HasLookAhead = false;
+    [[maybe_unused]] mutable std::uint8_t LookAhead = 0;
+    [[maybe_unused]] mutable bool HasLookAhead = false;
 };

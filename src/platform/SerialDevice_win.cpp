@@ -204,10 +204,18 @@ bool SerialDevice::WaitForInput(std::uint32_t timeoutMs) const
         SleepMs(timeoutMs);
         return false;
     }
-    if (InputQueueCount() > 0) return true;
+    const HANDLE port = Native(Handle);
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!ClearCommError(port, &errors, &status)) {
+        // A line that is gone (a USB adapter pulled out) fails every call:
+        // wait out the time like a silent line, so the link does not spin.
+        SleepMs(timeoutMs);
+        return false;
+    }
+    if (HasLookAhead || status.cbInQue > 0) return true;
     // The driver ends a one-byte read when the byte comes or the time is
     // up; the byte is kept for the next ReadQueued.
-    const HANDLE port = Native(Handle);
     const std::uint32_t started = TickCountMs();
     DWORD n = 0;
     const bool waited = ReadWaitingUpTo(port, timeoutMs);
@@ -217,8 +225,8 @@ bool SerialDevice::WaitForInput(std::uint32_t timeoutMs) const
         HasLookAhead = true;
         return true;
     }
-    // A line that is gone (a USB adapter pulled out) fails every call at
-    // once: wait out the time like a silent line, so the link does not spin.
+    // A read that failed at once (the line went away meanwhile): wait out
+    // the rest of the time like a silent line.
     const std::uint32_t spent = TickCountMs() - started;
     if (spent < timeoutMs) SleepMs(timeoutMs - spent);
     return false;

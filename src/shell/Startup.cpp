@@ -7,6 +7,7 @@
 
 #include "mainwindow/QuorvaneMainWindow.h"
 #include "platform/BoldFace.h"
+#include "platform/FontFiles.h"
 #include "platform/MessageBox.h"
 #include "platform/QtGuiDispatcher.h"
 #include "platform/QtMessageBox.h"
@@ -23,12 +24,9 @@ static void RegisterShellResources()
 }
 
 namespace {
-const char* const TahomaFile = "/usr/share/wine/fonts/tahoma.ttf";
-const char* const TahomaBoldFile = "/usr/share/wine/fonts/tahomabd.ttf";
-
-QByteArray FileBytes(const char* path)
+QByteArray FileBytes(const std::string& path)
 {
-    QFile file(QString::fromLatin1(path));
+    QFile file(QString::fromStdString(path));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -52,14 +50,14 @@ void SetApplicationTitle()
 
 // The Wine Tahoma Bold carries the regular face's outlines: it is loaded
 // to be drawn emboldened (BoldFaceToLoad); a bold face whose outlines are
-// heavier is loaded as it is.
+// heavier (Windows' own) is loaded as it is.
 void LoadApplicationFonts()
 {
-    const QByteArray regular = FileBytes(TahomaFile);
+    const QByteArray regular = FileBytes(TahomaFile());
     if (!regular.isEmpty()) {
         QFontDatabase::addApplicationFontFromData(regular);
     }
-    const QByteArray bold = FileBytes(TahomaBoldFile);
+    const QByteArray bold = FileBytes(TahomaBoldFile());
     if (!bold.isEmpty()) {
         QFontDatabase::addApplicationFontFromData(BoldFaceToLoad(regular, bold));
     }

@@ -7,6 +7,7 @@
 
 #include "mainwindow/ProjectInfo.h"
 #include "mainwindow/MainWindowFixture.h"
+#include "platform/SerialPorts.h"
 
 class FormTest : public QObject, public MainWindowFixture {
     Q_OBJECT
@@ -246,9 +247,11 @@ void FormTest::comPortListHasNoSelection()
         QCOMPARE(box->itemText(i), QString("COM%1").arg(i + 1));
     }
     // Then the serial devices this machine has.
-    for (int i = 255; i < box->count(); ++i) {
-        QVERIFY2(box->itemText(i).startsWith("/dev/"), qPrintable(box->itemText(i)));
-    }
+    QStringList present;
+    for (const std::string& device : SerialDevicesPresent()) present << QString::fromStdString(device);
+    QStringList after;
+    for (int i = 255; i < box->count(); ++i) after << box->itemText(i);
+    QCOMPARE(after, present);
     QCOMPARE(box->currentIndex(), -1);
     QCOMPARE(box->currentText(), QStringLiteral("COM1"));
     QCOMPARE(Window->ComPortText(), std::string("COM1"));
