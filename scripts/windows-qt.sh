@@ -46,8 +46,13 @@ rm -rf "$work" "$prefix"
 mkdir -p "$work"
 (
   cd "$work"
+  # The source of the installed version; else the archive's newest of the
+  # same Qt release (a Debian revision fixes no more than a few bugs).
   apt-get source --download-only qt6-base="$version" >/dev/null 2>&1 \
+    || apt-get source --download-only qt6-base >/dev/null 2>&1 \
     || { echo "apt-get source qt6-base failed: are deb-src lines configured?" >&2; exit 1; }
+  ls qt6-base_"$upstream"+*.dsc >/dev/null \
+    || { echo "the archive's qt6-base source is not Qt $upstream" >&2; exit 1; }
   dpkg-source -x qt6-base_*.dsc src >/dev/null
   mkdir build
   cd build
