@@ -1,16 +1,16 @@
 // Read transactions per second over Modbus TCP on 127.0.0.1: TCPClient
 // against libmodbus's own client, on the same libmodbus test slave, in the
 // same run. Prints one line per case; the ratio is ours over libmodbus's.
+// Where no libmodbus client is built in (Windows), TCPClient alone.
 //
 //   tcp_bench [transactions per round]   (default 5000; five rounds each)
-#include <modbus/modbus.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 
+#include "LibmodbusClient.h"
 #include "platform/MessageBox.h"
 #include "support/TestSlave.h"
 #include "transactions/Tcpclient.h"
@@ -69,26 +69,27 @@ int main(int argc, char** argv)
 
     TCPClient ours;
     if (!ours.Open("127.0.0.1", slave.PortText().c_str(), 1000)) return 1;
-    modbus_t* theirs = modbus_new_tcp("127.0.0.1", slave.Port());
-    if (theirs == nullptr || modbus_set_slave(theirs, 1) == -1 || modbus_connect(theirs) == -1) {
+    LibmodbusClient theirs;
+    if (LibmodbusClient::Available && !theirs.Connect(slave.Port())) {
         std::fprintf(stderr, "tcp_bench: libmodbus client cannot connect\n");
         return 1;
     }
-    modbus_set_response_timeout(theirs, 1, 0);
 
-    std::uint16_t values[125];
     for (const int quantity : {10, 125}) {
         const auto q = static_cast<std::uint16_t>(quantity);
-        const Rates rates = Compare(
-            count, [&] { return ours.ReadRegisters(3, 1, 1, q) == Result::Success; },
-            [&] { return modbus_read_registers(theirs, 0, quantity, values) == quantity; });
+        const auto read = [&] { return ours.ReadRegisters(3, 1, 1, q) == Result::Success; };
+        if (!LibmodbusClient::Available) {
+            double best = 0;
+            for (int round = 0; round < 5; ++round) best = std::max(best, count / Time(count, read));
+            std::printf("read %3d registers x %d: TCPClient %.0f transactions/s\n", quantity, count,
+                        best);
+            continue;
+        }
+        const Rates rates = Compare(count, read, [&] { return theirs.ReadRegisters(quantity); });
         std::printf("read %3d registers x %d: TCPClient %.0f transactions/s, libmodbus %.0f "
                     "transactions/s, ratio %.2f\n",
                     quantity, count, rates.Ours, rates.Theirs, rates.Ours / rates.Theirs);
     }
-
-    modbus_close(theirs);
-    modbus_free(theirs);
     ours.Close();
     return 0;
 }

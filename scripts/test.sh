@@ -2,11 +2,13 @@
 # Installs what is missing, then builds and runs the whole test suite:
 # the plain build (gcc, Debian's release flags), the Debian package made
 # from it and its checks, the ASan+UBSan build (clang), the TSan build of
-# the poller and hand-over tests (label "tsan"), and every fuzz target for
-# half a minute (FUZZ_SECONDS).
+# the poller and hand-over tests (label "tsan"), every fuzz target for
+# half a minute (FUZZ_SECONDS), and the Windows build with its tests under
+# Wine and its packages (scripts/windows.sh; Qt for Windows is built once
+# per machine, about 40 minutes the first time).
 #   scripts/test.sh                         everything
 #   scripts/test.sh plain                   only the plain build
-#   scripts/test.sh package|asan|tsan|fuzz  only that part
+#   scripts/test.sh package|asan|tsan|fuzz|windows  only that part
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 what=${1:-all}
@@ -21,6 +23,12 @@ jobs=$(nproc)
 status=0
 passed=0
 failed=0
+began=$SECONDS
+mark=$SECONDS
+took() {  # took STAGE: prints the time since the last stage ended
+  echo "--- $1: $((SECONDS - mark)) s"
+  mark=$SECONDS
+}
 run() {  # run NAME BUILD-DIR CTEST-ARGS...
   local name=$1 dir=$2 log; shift 2
   log=$(mktemp)
@@ -40,12 +48,24 @@ run() {  # run NAME BUILD-DIR CTEST-ARGS...
   rm -f "$log"
 }
 
+tally() {  # tally NAME LOG: adds "NAME: N passed, M failed" from LOG
+  local line
+  line=$(grep -E "^$1: [0-9]+ passed, [0-9]+ failed\$" "$2" | tail -1 || true)
+  if [ -n "$line" ]; then
+    passed=$((passed + $(sed -E 's/^[^:]+: ([0-9]+) passed.*/\1/' <<<"$line")))
+    failed=$((failed + $(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$line")))
+  else
+    status=1
+  fi
+}
+
 # The plain build is the release build: Debian's flags with all hardening,
 # the tests run on it, and the package is made from it.
 mapfile -t release < <("$root/scripts/release-flags.sh")
 if [ "$what" = all ] || [ "$what" = plain ]; then
   "$root/scripts/build.sh" build "${release[@]}"
   run "tests (plain build)" build
+  took "plain build and tests"
 fi
 if [ "$what" = all ] || [ "$what" = package ]; then
   echo "=== Debian package"
@@ -56,30 +76,37 @@ if [ "$what" = all ] || [ "$what" = package ]; then
     status=1
   fi
   # "Package: 9 passed, 0 failed"; none when the package was not built.
-  line=$(grep -E '^Package: [0-9]+ passed, [0-9]+ failed$' "$log" | tail -1 || true)
-  if [ -n "$line" ]; then
-    passed=$((passed + $(sed -E 's/^Package: ([0-9]+) passed.*/\1/' <<<"$line")))
-    failed=$((failed + $(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$line")))
-  else
-    status=1
-  fi
+  tally Package "$log"
   rm -rf "$debs" "$log"
+  took "Debian package"
 fi
 if [ "$what" = all ] || [ "$what" = asan ]; then
   # Built with clang, so that every target also stays warning-free there
   # (the plain and TSan builds use gcc).
   CC=clang CXX=clang++ "$root/scripts/build.sh" build-asan -DQUORVANE_SANITIZE=address -DQUORVANE_BENCH=ON -DCMAKE_BUILD_TYPE=Debug
   run "tests (ASan+UBSan)" build-asan
+  took "ASan+UBSan build and tests"
 fi
 if [ "$what" = all ] || [ "$what" = tsan ]; then
   "$root/scripts/build.sh" build-tsan -DQUORVANE_SANITIZE=thread -DQUORVANE_GUI=OFF -DQUORVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
   run "poller and hand-over tests (TSan)" build-tsan -L tsan
+  took "TSan build and tests"
 fi
 if [ "$what" = all ] || [ "$what" = fuzz ]; then
   echo "=== fuzz targets"
   if ! "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-30}"; then status=1; fi
+  took "fuzz targets"
+fi
+if [ "$what" = all ] || [ "$what" = windows ]; then
+  log=$(mktemp)
+  if ! "$root/scripts/windows.sh" 2>&1 | tee "$log"; then status=1; fi
+  # "Windows: 52 passed, 0 failed"
+  tally Windows "$log"
+  rm -f "$log"
+  took "Windows"
 fi
 if [ "$what" != fuzz ]; then
+  echo "Whole run: $(( (SECONDS - began) / 60 )) min"
   echo "Tests: $passed passed, $failed failed"
 fi
 exit $status

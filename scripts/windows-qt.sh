@@ -11,7 +11,9 @@ cache=${QUORVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvane}
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev)   # e.g. 6.4.2+dfsg-10
 upstream=${version%%+*}
 prefix=$cache/qt-$upstream-mingw64
-toolchain=$root/cmake/mingw-w64-x86_64.cmake
+# The toolchain file Qt is configured with is kept in the cache beside it,
+# so that a clone anywhere on the machine finds the same key.
+toolchain=$cache/mingw-w64-x86_64.cmake
 
 # Only what the program and its tests load: no OpenGL, D-Bus, ICU, SQL,
 # network or printing. Debian's source has no bundled tablet header
@@ -31,7 +33,16 @@ cmake_options=(
   -DCMAKE_TOOLCHAIN_FILE="$toolchain"
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
 )
-key=$( { echo "$version"; printf '%s\n' "${options[@]}" "${cmake_options[@]}"; cat "$toolchain"; } | sha256sum | cut -c1-16)
+key=$( { echo "$version"; printf '%s\n' "${options[@]}" "${cmake_options[@]}"; cat "$root/cmake/mingw-w64-x86_64.cmake"; } | sha256sum | cut -c1-16)
+
+# One build at a time: a second run waits for the first and then finds
+# its result.
+mkdir -p "$cache"
+exec 9>"$cache/.qt-lock"
+if ! flock -n 9; then
+  echo "Qt for Windows: waiting for the build another run makes" >&2
+  flock 9
+fi
 
 if [ -f "$prefix/.quorvane-key" ] && [ "$(cat "$prefix/.quorvane-key")" = "$key" ]; then
   echo "Qt for Windows: cached in $prefix" >&2
@@ -44,6 +55,7 @@ start=$(date +%s)
 work=$cache/work-qt-$upstream
 rm -rf "$work" "$prefix"
 mkdir -p "$work"
+cp "$root/cmake/mingw-w64-x86_64.cmake" "$toolchain"
 (
   cd "$work"
   # The source of the installed version; else the archive's newest of the

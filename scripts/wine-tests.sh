@@ -4,6 +4,8 @@
 # peers of PEERS-DIR (a Linux build's tests/support) started for them by
 # peer_host.
 #   QT_PREFIX        the Windows Qt (its bin/ holds the DLLs)
+#   WINE_RUN         a program of the build and its arguments to run in
+#                    that setting instead of the tests (e.g. a benchmark)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd); peers=$(cd "$2" && pwd); shift 2
@@ -46,4 +48,9 @@ QUORVANE_PEER_HOST=$(sed -n 's/^PEER_HOST //p' "$peer_log")
 export QUORVANE_PEER_HOST
 
 cd "$build"
-ctest --output-on-failure "$@"
+if [ -n "${WINE_RUN:-}" ]; then
+  # shellcheck disable=SC2086  # the program and its arguments, split
+  /usr/lib/wine/wine64 $WINE_RUN
+else
+  ctest --output-on-failure "$@"
+fi

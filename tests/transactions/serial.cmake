@@ -2,7 +2,10 @@
 # test plays, the libmodbus slave over socat, and real line timing.
 quorvane_add_test(serial_crc_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/serial_crc_test.cpp)
 quorvane_add_test(serial_settings_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/serial_settings_test.cpp)
-if(NOT WIN32)
+if(WIN32)
+  # Why a COM port will not open: missing, taken, not a serial port.
+  quorvane_add_test(serial_open_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/serial_open_win_test.cpp)
+else()
   # Why a port will not open, on real Linux devices, files and processes.
   quorvane_add_test(serial_open_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/serial_open_test.cpp)
 endif()

@@ -22,31 +22,9 @@
 #include "support/MessageBoxRecorder.h"
 #include "support/PtyPair.h"
 #include "transactions/Serial.h"
+#include "transactions/SerialOpenBox.h"
 
 namespace {
-
-const std::string NotAvailableText = " The selected port is not available";
-const std::string ErrorTitle = "Error !";
-
-// The box of the one failed open, as Connect's poller would show it.
-RecordedBox OpenAndTakeBox(const std::string& path)
-{
-    MessageBoxRecorder boxes;
-    SerialPort port;
-    port.PortPath = path;
-    port.Open();
-    EXPECT_FALSE(port.IsOpen);
-    port.Close();
-    const std::vector<RecordedBox> shown = boxes.Take();
-    EXPECT_EQ(shown.size(), 1u);
-    return shown.empty() ? RecordedBox{} : shown.front();
-}
-
-void ExpectNotAvailable(const RecordedBox& box)
-{
-    EXPECT_EQ(box.Text, NotAvailableText);
-    EXPECT_EQ(box.Title, ErrorTitle);
-}
 
 TEST(SerialOpen, AMissingDeviceShowsTheBoxOnceAndStaysClosed)
 {

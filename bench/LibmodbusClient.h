@@ -1,0 +1,21 @@
+// libmodbus's own TCP client, for figures beside TCPClient's. Built in
+// where libmodbus is (Linux); elsewhere Available is false and the
+// benchmark measures TCPClient alone.
+#pragma once
+
+class LibmodbusClient {
+public:
+    static const bool Available;
+    LibmodbusClient() = default;
+    ~LibmodbusClient();
+    LibmodbusClient(const LibmodbusClient&) = delete;
+    LibmodbusClient& operator=(const LibmodbusClient&) = delete;
+
+    // Connects to unit 1 on 127.0.0.1:port, time-out 1 s.
+    bool Connect(int port);
+    // Reads quantity holding registers from address 0; true when all came.
+    bool ReadRegisters(int quantity);
+
+private:
+    void* Context = nullptr;
+};
