@@ -5,7 +5,8 @@
 # display ($display); Wine and the display end with the script.
 . "$root/scripts/private-display.sh"
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=:$display
-trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1; cleanup' EXIT
+# Under set -e a failing command would end the trap before cleanup.
+trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true; cleanup' EXIT
 "$root/scripts/wine-prefix.sh" "$WINEPREFIX"
 
 # The start notice's title: the program's web address.
