@@ -21,18 +21,17 @@ out=$(mkdir -p "$2" && cd "$2" && pwd)
 
 cmake --build "$build" --target quorvane >"$build/windows-package-build.log" 2>&1 ||
   { cat "$build/windows-package-build.log" >&2; exit 1; }
-# version, publisher, summary, web_address, contact, icon
+# version, publisher, copyright, summary, web_address, contact, icon,
+# compiler, qt_cmake_dir
 . "$build/windows-package.env"
-qt_dir=$(sed -n 's/^Qt6_DIR:PATH=//p' "$build/CMakeCache.txt")
-qt=$(cd "$qt_dir/../../.." && pwd)
+qt=$(cd "$qt_cmake_dir/../../.." && pwd)
 exe=$build/quorvane.exe
 # Where DLLs are looked for, in this order: Qt's, then the compiler's
 # library folders (libstdc++, libgcc, winpthreads).
-cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
 dll_dirs=("$qt/bin")
 while IFS= read -r d; do
   [ -d "$d" ] && dll_dirs+=("$(realpath -s "$d")")
-done < <("$cxx" -print-search-dirs | sed -n 's/^libraries: =//p' | tr ':' '\n')
+done < <("$compiler" -print-search-dirs | sed -n 's/^libraries: =//p' | tr ':' '\n')
 # Windows' own DLLs: those Wine implements.
 wine_dlls=$(ls -d /usr/lib/*/wine/x86_64-windows | head -1)
 name=quorvane-$version
@@ -165,16 +164,17 @@ COM ports
   at a time open a COM port: close the other program first.
 
 Problems
-  Write to $contact or see $web_address. Say which Quorvane
-  version it is (quorvane.exe, Properties, Details), the Windows version,
-  the adapter or network, the slave device, and what you saw.
+  Write to $contact (or see $web_address).
+  Say which Quorvane version it is (quorvane.exe, Properties, Details), the
+  Windows version, the adapter or network, the slave device, and what you
+  saw.
 
 Licences
   The copyright files are in the licenses folder. The licence texts they
   refer to as /usr/share/common-licenses/NAME are there as NAME.txt.
 EOF
   for text in $(printf '%s\n' "${!covers[@]}" | sort); do
-    echo "  licenses\\$text: ${covers[$text]//\//\\}" | fold -s -w 76 | sed '2,$s/^/    /'
+    echo "  licenses\\$text: ${covers[$text]//\//\\}" | fold -s -w 76 | sed -e 's/ *$//' -e '2,$s/^/    /'
   done
 } >"$stage/README.txt"
 # Windows line ends for every text.
