@@ -30,7 +30,7 @@ exe=$build/quorvane.exe
 # library folders (libstdc++, libgcc, winpthreads).
 dll_dirs=("$qt/bin")
 while IFS= read -r d; do
-  [ -d "$d" ] && dll_dirs+=("$(realpath -s "$d")")
+  if [ -d "$d" ]; then dll_dirs+=("$(realpath -s "$d")"); fi
 done < <("$compiler" -print-search-dirs | sed -n 's/^libraries: =//p' | tr ':' '\n')
 # Windows' own DLLs: those Wine implements.
 wine_dlls=$(ls -d /usr/lib/*/wine/x86_64-windows | head -1)
@@ -132,7 +132,7 @@ for p in "${plugins[@]}"; do cover "$qt/plugins/$p" "$p"; done
 # The licence texts the copyright files point to in Debian's
 # /usr/share/common-licenses.
 for l in $(grep -oh '/usr/share/common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9+]' "$stage"/licenses/*.txt | sort -u); do
-  [ -f "$l" ] && cp -L "$l" "$stage/licenses/$(basename "$l").txt"
+  if [ -f "$l" ]; then cp -L "$l" "$stage/licenses/$(basename "$l").txt"; fi
 done
 
 {
