@@ -144,6 +144,7 @@ uninstalls_exactly() {
   # The uninstaller runs on as a copy of itself: wait for Wine to end.
   /usr/lib/wine/wineserver -w
   local left
+  [ -d "$installed" ] || { echo "the folder is gone, and the user's notes.txt with it"; return 1; }
   left=$(cd "$installed" && find . -mindepth 1)
   [ "$left" = "./notes.txt" ] || { echo "left in the folder:"; echo "$left"; return 1; }
   [ ! -e "$shortcut" ] || { echo "the Start-menu entry is still there"; return 1; }
