@@ -26,21 +26,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: runs the command, output shown on failure
-  local name=$1 log; shift
-  log=$(mktemp)
-  if "$@" >"$log" 2>&1; then
-    echo "ok      $name"
-    passed=$((passed + 1))
-  else
-    echo "FAILED  $name"
-    sed 's/^/        /' "$log"
-    failed=$((failed + 1))
-  fi
-  rm -f "$log"
-}
+. "$root/scripts/check-lines.sh"
 
 lint() {
   # Root gets a note that it is not recommended; the tags are what count.
