@@ -5,15 +5,15 @@
 # scratch prefix whose windows open in a virtual desktop (so that Wine
 # draws Windows' frames), with the Linux peers of PEERS-DIR (a Linux
 # build's tests/support). With PICTURES-DIR the test saves its pictures of
-# the windows there (windows-*.png). Prints one line with the result and
-# exits non-zero when the test fails.
+# the windows there (windows-*.png). Ends with the line "Windows GUI test:
+# N passed, M failed" and exits non-zero when the test fails.
 #   QT_PREFIX        the Windows Qt (its bin/ holds the DLLs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd); peers=$(cd "$2" && pwd)
 pictures=""
 if [ -n "${3:-}" ]; then mkdir -p "$3"; pictures=$(cd "$3" && pwd); fi
-test_exe=$build/tests/shell/end_to_end_test.exe
+test_exe=$build/end_to_end_test.exe
 [ -f "$test_exe" ] || { echo "Windows GUI test: no $test_exe" >&2; exit 1; }
 began=$SECONDS
 
@@ -29,9 +29,11 @@ status=0
 QUORVANE_PICTURES=${pictures:+Z:$pictures} timeout 150 \
   /usr/lib/wine/wine64 "$test_exe" -platform windows >"$log" 2>&1 </dev/null || status=$?
 if [ "$status" -eq 0 ]; then
-  echo "Windows GUI test: passed in $((SECONDS - began)) s${pictures:+, pictures in $pictures}"
+  echo "Passed in $((SECONDS - began)) s${pictures:+, pictures in $pictures}"
+  echo "Windows GUI test: 1 passed, 0 failed"
 else
   cat "$log"
-  echo "Windows GUI test: FAILED (exit status $status) after $((SECONDS - began)) s"
+  echo "FAILED (exit status $status) after $((SECONDS - began)) s"
+  echo "Windows GUI test: 0 passed, 1 failed"
 fi
 exit "$status"

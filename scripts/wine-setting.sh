@@ -40,6 +40,10 @@ for n in $(seq 10 60); do ln -sfn "$QUORVANE_COM_POOL/com$n" "$WINEPREFIX/dosdev
 winpath="Z:/usr/lib/gcc/x86_64-w64-mingw32/12-posix;Z:/usr/x86_64-w64-mingw32/lib"
 [ -n "${QT_PREFIX:-}" ] && winpath="$winpath;Z:${QT_PREFIX}/bin"
 export WINEPATH=$winpath
+# The tests that run on Qt's offscreen platform find their fonts in a
+# folder of files (as on Linux), not in Windows' font list: the DejaVu
+# faces the Linux tests use, beside the program's own Tahoma.
+export QUORVANE_QT_QPA_FONTDIR=Z:/usr/share/fonts/truetype/dejavu
 # One wineserver for every program of the run, and Wine's own background
 # programs started now, with nothing for output: started by the first
 # test, they would hold its output open and ctest would wait for them.

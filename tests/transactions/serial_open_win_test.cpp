@@ -1,77 +1,77 @@
 // Why a COM port will not open, on Windows: the one error box, with the
-// reason as its detail, for a port that is not there, one that another
-// program has open, and a device that is not a serial port.
+// reason as its detail, for a port that is not there and a device that is
+// not a serial port; the wording of the reasons by the system's error codes.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
+#include <windows.h>
 
+#include "platform/SerialDiagnosis.h"
 #include "support/MessageBoxRecorder.h"
-#include "support/PtyPair.h"
-#include "transactions/SerialOpenBox.h"
 #include "transactions/Serial.h"
+#include "transactions/SerialOpenBox.h"
 
 namespace {
 
-// What a row sets up, alive while the row opens its port.
-struct Scene {
-    std::unique_ptr<PtyPair> Line;
-    std::unique_ptr<SerialPort> Holder;
-    std::string Path;
-};
-
 struct ReasonCase {
     const char* Name;
-    std::function<void(Scene&)> Arrange;
-    std::vector<std::string> Says;  // {port}: the port's COM name
+    const char* Path;
+    std::vector<std::string> Says;
 };
-
-const std::vector<ReasonCase>& ReasonCases()
-{
-    static const std::vector<ReasonCase> cases = {
-        {"APortThatIsNotThere", [](Scene& s) { s.Path = "\\\\.\\COM250"; },
-         {"COM250 does not exist.\n", "present", "Device Manager"}},
-        {"APortAnotherProgramHasOpen",
-         [](Scene& s) {
-             s.Line = std::make_unique<PtyPair>();
-             ASSERT_TRUE(s.Line->Ready()) << s.Line->Error();
-             s.Path = s.Line->EndA();
-             s.Holder = std::make_unique<SerialPort>();
-             s.Holder->PortPath = s.Path;
-             s.Holder->Open();
-             ASSERT_TRUE(s.Holder->IsOpen);
-         },
-         {"{port} is in use by another program: Windows gives a serial port to one program at a "
-          "time",
-          "press Connect again."}},
-        {"ADeviceThatIsNoSerialPort", [](Scene& s) { s.Path = "\\\\.\\NUL"; },
-         {"NUL is not a serial port.\n"}},
-    };
-    return cases;
-}
-
-void PrintTo(const ReasonCase& c, std::ostream* out) { *out << c.Name; }
 
 class SerialOpenReason : public testing::TestWithParam<ReasonCase> {};
 
 TEST_P(SerialOpenReason, TheBoxSaysWhyInItsDetail)
 {
     const ReasonCase& c = GetParam();
-    Scene scene;
-    c.Arrange(scene);
-    ASSERT_FALSE(scene.Path.empty());
-
-    const RecordedBox box = OpenAndTakeBox(scene.Path);
+    const RecordedBox box = OpenAndTakeBox(c.Path);
     ExpectNotAvailable(box);
-    std::string port = scene.Path;
-    if (port.rfind("\\\\.\\", 0) == 0) port = port.substr(4);
-    for (std::string said : c.Says) {
-        if (const auto at = said.find("{port}"); at != std::string::npos) said.replace(at, 6, port);
+    for (const std::string& said : c.Says) {
         EXPECT_NE(box.Detail.find(said), std::string::npos) << "detail:\n" << box.Detail;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SerialOpenReason, testing::ValuesIn(ReasonCases()),
-                         [](const testing::TestParamInfo<ReasonCase>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(
+    Table, SerialOpenReason,
+    testing::Values(ReasonCase{"APortThatIsNotThere", "\\\\.\\COM250",
+                               {"COM250 does not exist.\n", "present", "Device Manager"}},
+                    ReasonCase{"ADeviceThatIsNoSerialPort", "\\\\.\\NUL", {"NUL is not a serial port.\n"}}),
+    [](const testing::TestParamInfo<ReasonCase>& info) { return info.param.Name; });
+
+// A port another program has open answers "access denied" on Windows; Wine
+// lets a second program open it, so these reasons are worded from their
+// codes here.
+struct WordingCase {
+    const char* Name;
+    SerialOpenFailure::Step Failed;
+    DWORD Error;
+    std::string Says;
+};
+
+class SerialOpenWording : public testing::TestWithParam<WordingCase> {};
+
+TEST_P(SerialOpenWording, SaysWhyForTheCode)
+{
+    const WordingCase& c = GetParam();
+    SerialOpenFailure failure;
+    failure.Failed = c.Failed;
+    failure.Error = static_cast<int>(c.Error);
+    const std::string text = DescribeSerialOpenFailure("\\\\.\\COM7", failure);
+    EXPECT_EQ(text.rfind(c.Says, 0), 0u) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, SerialOpenWording,
+    testing::Values(
+        WordingCase{"InUse", SerialOpenFailure::Step::Open, ERROR_ACCESS_DENIED,
+                    "COM7 is in use by another program: Windows gives a serial port to one program "
+                    "at a time"},
+        WordingCase{"Shared", SerialOpenFailure::Step::Open, ERROR_SHARING_VIOLATION,
+                    "COM7 is in use by another program"},
+        WordingCase{"Missing", SerialOpenFailure::Step::Open, ERROR_FILE_NOT_FOUND, "COM7 does not exist.\n"},
+        WordingCase{"Unplugged", SerialOpenFailure::Step::Open, ERROR_GEN_FAILURE, "COM7 does not answer ("},
+        WordingCase{"NoSerialPort", SerialOpenFailure::Step::NotATerminal, 0, "COM7 is not a serial port.\n"},
+        WordingCase{"Other", SerialOpenFailure::Step::Open, ERROR_NOT_ENOUGH_MEMORY,
+                    "The system refused to open COM7: "}),
+    [](const testing::TestParamInfo<WordingCase>& info) { return info.param.Name; });
 
 }  // namespace
