@@ -225,8 +225,11 @@ bool SerialDevice::WaitForInput(std::uint32_t timeoutMs) const
         HasLookAhead = true;
         return true;
     }
-    // A read that failed at once (the line went away meanwhile): wait out
-    // the rest of the time like a silent line.
+    // A read that ended empty ends the wait: the caller looks at the clock
+    // and waits again for what is left, so a byte that comes meanwhile is
+    // never slept through. Only a read that failed (the line went away
+    // meanwhile) waits out the rest of the time like a silent line.
+    if (read) return false;
     const std::uint32_t spent = TickCountMs() - started;
     if (spent < timeoutMs) SleepMs(timeoutMs - spent);
     return false;
