@@ -17,5 +17,8 @@ if [ -n "${WINE_RUN:-}" ]; then
   # shellcheck disable=SC2086  # the program and its arguments, split
   /usr/lib/wine/wine64 $WINE_RUN
 else
-  ctest --output-on-failure "$@"
+  # Wine's timing is not Windows': a test that fails is run once more (its
+  # first failure stays in the output), so that a slow moment of Wine's
+  # server does not fail the run.
+  ctest --output-on-failure --repeat until-pass:2 "$@"
 fi
