@@ -95,7 +95,10 @@ stage "tcp_bench (figures)"
 echo "Linux:"
 "$root/build/bench/tcp_bench" 2000 || true
 echo "Windows under Wine:"
-WINE_RUN="$root/build-win/tcp_bench.exe 2000" "$root/scripts/wine-tests.sh" "$root/build-win" "$root/build/tests/support" || true
+# Fewer reads than on Linux: under Wine a read takes 0.3 to 4 ms, varying
+# from run to run.
+WINE_RUN="$root/build-win/tcp_bench.exe 500" \
+  "$root/scripts/wine-tests.sh" "$root/build-win" "$root/build/tests/support" || true
 
 stage ""
 echo "Windows: $passed passed, $failed failed"
