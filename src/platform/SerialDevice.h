@@ -61,6 +61,9 @@ public:
     bool WaitForInput(std::uint32_t timeoutMs) const;
 
 private:
+    // Tells the driver to drop what it has received (DiscardInput).
+    void FlushInputQueue();
+
     static constexpr std::intptr_t Closed = -1;
     std::intptr_t Handle = Closed;  // file descriptor or system handle
     SerialLock Mark;

@@ -154,21 +154,10 @@ std::size_t SerialDevice::InputQueueCount() const
     return ahead + status.cbInQue;
 }
 
-std::size_t SerialDevice::DiscardInput()
+void SerialDevice::FlushInputQueue()
 {
-    if (Handle == Closed) return 0;
-    std::size_t dropped = InputQueueCount();
     HasLookAhead = false;
     (void)PurgeComm(Native(Handle), PURGE_RXCLEAR);
-    // Bytes still on their way from the driver into the queue escape the
-    // purge; read away whatever is queued by now as well.
-    std::uint8_t sink[256];
-    for (int round = 0; round < 16; ++round) {
-        const std::size_t n = ReadQueued(sink, sizeof sink);
-        if (n == 0) break;
-        dropped += n;
-    }
-    return dropped;
 }
 
 bool SerialDevice::Write(const std::uint8_t* data, std::size_t length)
