@@ -6,6 +6,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "platform/MessageBox.h"
+#include "transactions/Pdu.h"
 
 enum class Kind : std::uint8_t { ReadBits, ReadRegisters, WriteSingle, WriteCoils, WriteRegisters };
 
@@ -59,7 +60,8 @@ inline std::size_t GoodAnswerPduLength(const FuzzRequest& r)
 
 // Whether a transaction must refuse the request before sending anything.
 // The RTU reads take 32-bit start and quantity, the rest 16 bits (and the
-// TCP register write an 8-bit count); start 0 has no wire address.
+// TCP register write an 8-bit count); start 0 has no wire address. A write
+// carries at most 123 registers or 1968 coils.
 inline bool MustRefuse(const FuzzRequest& r, bool tcp)
 {
     const bool slaveOk = r.Slave != 0;
@@ -77,10 +79,11 @@ inline bool MustRefuse(const FuzzRequest& r, bool tcp)
         return !((r.Function == 5 || r.Function == 6) && slaveOk && start16 != 0);
     case Kind::WriteCoils:
         return !(r.Function == 15 && slaveOk && r.ByteCount != 0 && start16 != 0 &&
-                 (!tcp || quantity16 <= 2040));
+                 quantity16 <= Pdu::MaxWriteCoils);
     case Kind::WriteRegisters: {
         const std::uint32_t count = tcp ? static_cast<std::uint8_t>(r.Quantity) : quantity16;
-        return !(r.Function == 16 && slaveOk && count >= 1 && count <= 127 && start16 != 0);
+        return !(r.Function == 16 && slaveOk && count >= 1 && count <= Pdu::MaxWriteRegisters &&
+                 start16 != 0);
     }
     }
     return true;

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -50,6 +51,21 @@ void PlayPeer(int fd, std::vector<std::vector<std::vector<std::uint8_t>>> exchan
     if (closeAtEnd) ::shutdown(fd, SHUT_WR);
 }
 
+std::uint16_t IdAt(const std::uint8_t* frame) { return static_cast<std::uint16_t>(frame[0] << 8 | frame[1]); }
+
+// How often the two bytes of a transaction identifier occur in all the
+// peer sends, wherever they stand.
+int TimesSent(const std::vector<std::vector<std::vector<std::uint8_t>>>& exchanges, std::uint16_t id)
+{
+    std::vector<std::uint8_t> stream;
+    for (const auto& pieces : exchanges)
+        for (const auto& piece : pieces) stream.insert(stream.end(), piece.begin(), piece.end());
+    int times = 0;
+    for (std::size_t i = 0; i + 1 < stream.size(); ++i)
+        if (IdAt(&stream[i]) == id) ++times;
+    return times;
+}
+
 }  // namespace
 
 // The links' error boxes have nobody to click them away here.
@@ -77,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TCPClient client;
     client.Socket = ends[0];
     std::thread peer(PlayPeer, ends[1], exchanges, closeAtEnd);
+    std::vector<std::uint16_t> timedOut;  // requests left without an answer
 
     for (const FuzzRequest& r : requests) {
         const std::size_t sentBefore = client.LastRequest.size();
@@ -98,8 +115,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (exceptionAnswer && result != Result::TcpConnectionError)
             FUZZ_CHECK(result == Pdu::ExceptionResult(answer[8]));
         // Whatever a transaction takes for its answer carries its own
-        // transaction identifier.
-        if (answer.size() >= 2) FUZZ_CHECK(answer[0] == client.LastRequest[0] && answer[1] == client.LastRequest[1]);
+        // transaction identifier or one no earlier request is still waiting
+        // on: a gateway may answer with 0 or always the same number, but the
+        // late answer of a request that timed out is never taken for a later
+        // one's. One late answer per such request is dropped; a frame with
+        // that number can only be taken when the peer sent it again.
+        const std::uint16_t own = IdAt(client.LastRequest.data());
+        if (answer.size() >= 2) {
+            const std::uint16_t id = IdAt(answer.data());
+            FUZZ_CHECK(id == own || std::find(timedOut.begin(), timedOut.end(), id) == timedOut.end() ||
+                       TimesSent(exchanges, id) >= 2);
+        }
+        if (result == Result::TimeOut && answer.empty()) timedOut.push_back(own);
         if (result == Result::Success && !exceptionAnswer) {
             FUZZ_CHECK(answer.size() == 7 + GoodAnswerPduLength(r));
             FUZZ_CHECK(answer[6] == r.Slave && answer[7] == function);
