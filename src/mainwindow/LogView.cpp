@@ -25,6 +25,32 @@ constexpr int Margin = 4;
 // this often.
 constexpr int DragScrollMs = 50;
 constexpr qreal ReadableContrast = 4.5;
+// A byte as the log writes it: "[0x1F]".
+constexpr int ByteLength = 6;
+// Around a byte's picture, for ink that reaches past its advances.
+constexpr int PicturePad = 3;
+// Pictures kept at most: three colours, 256 bytes, a few fractions.
+constexpr std::size_t BytePictureLimit = 4096;
+
+int HexDigit(QChar character)
+{
+    const char16_t code = character.unicode();
+    if (code >= '0' && code <= '9') return code - '0';
+    if (code >= 'A' && code <= 'F') return code - 'A' + 10;
+    return -1;
+}
+
+// The byte written at `at` (before `to`), or -1 when none starts there.
+int ByteAt(const QChar* text, int at, int to)
+{
+    if (to - at < ByteLength || text[at] != QLatin1Char('[') || text[at + 1] != QLatin1Char('0') ||
+        text[at + 2] != QLatin1Char('x') || text[at + 5] != QLatin1Char(']')) {
+        return -1;
+    }
+    const int high = HexDigit(text[at + 3]);
+    const int low = HexDigit(text[at + 4]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
 
 qreal Luminance(const QColor& colour)
 {
@@ -240,6 +266,7 @@ void LogView::TakeFont()
         }
     }
     OtherShapes.clear();
+    BytePictures.clear();
     Widest = 0;
     for (int line = 0; line < LineCount(); ++line) {
         LineWidths[line] = Advances(LineStarts[line], LineEnd(line));
@@ -527,17 +554,47 @@ void LogView::PaintLine(QPainter& painter, int line, int top, qreal left, qreal 
         const bool inSelection = selected && from >= selectedFrom && from < selectedTo;
         const QColor colour(run->Colour);
         painter.setPen(inSelection ? SelectedColour(colour) : colour);
-        PaintText(painter, from, to, pieceX, baseline);
+        // Pictures are made for the black ground.
+        PaintText(painter, from, to, pieceX, baseline, !inSelection);
         pieceX += Advances(from, to);
         from = to;
         if (run + 1 != Colours.end() && from >= (run + 1)->Start) ++run;
     }
 }
 
+// A piece's bytes come from their pictures, the rest glyph by glyph, in
+// the order they stand (ink that reaches into a neighbour is laid over it
+// as when drawn glyph by glyph).
+void LogView::PaintText(QPainter& painter, int from, int to, qreal x, int baseline, bool pictures) const
+{
+    if (!pictures) {
+        PaintGlyphs(painter, from, to, x, baseline);
+        return;
+    }
+    int glyphsFrom = from;
+    qreal glyphsX = x;
+    for (int at = from; at < to;) {
+        const Picture* picture = BytePicture(painter, at, to, x);
+        if (picture == nullptr) {
+            x += Advance(Content[at]);
+            ++at;
+            continue;
+        }
+        PaintGlyphs(painter, glyphsFrom, at, glyphsX, baseline);
+        painter.drawImage(QPoint(static_cast<int>(std::floor(x)), baseline) + picture->Offset, picture->Ink);
+        x += Advances(at, at + ByteLength);
+        at += ByteLength;
+        glyphsFrom = at;
+        glyphsX = x;
+    }
+    PaintGlyphs(painter, glyphsFrom, to, glyphsX, baseline);
+}
+
 // Glyphs straight from the font, at the places the advances give; a piece
 // with a character the font lacks is left to the text machinery.
-void LogView::PaintText(QPainter& painter, int from, int to, qreal x, int baseline) const
+void LogView::PaintGlyphs(QPainter& painter, int from, int to, qreal x, int baseline) const
 {
+    if (from >= to) return;
     const QChar* text = Content.constData();
     QVarLengthArray<quint32, 256> glyphs;
     QVarLengthArray<QPointF, 256> places;
@@ -555,6 +612,54 @@ void LogView::PaintText(QPainter& painter, int from, int to, qreal x, int baseli
     run.setRawFont(Glyphs);
     run.setRawData(glyphs.constData(), places.constData(), static_cast<int>(glyphs.size()));
     painter.drawGlyphRun(QPointF(0, 0), run);
+}
+
+// A frame's bytes repeat all through a log, each drawn from one picture
+// in place of its six glyphs. The picture is the byte drawn glyph by glyph
+// on nothing, from the same fraction of a pixel: laid on the log's black
+// ground it gives the very pixels the glyphs give.
+const LogView::Picture* LogView::BytePicture(const QPainter& painter, int at, int to, qreal x) const
+{
+    if (!BytePicturesOn || painter.device()->devicePixelRatio() != 1) return nullptr;
+    const int value = ByteAt(Content.constData(), at, to);
+    if (value < 0) return nullptr;
+    // Advances come in 64ths of a pixel; a start between them (none the
+    // font gives) is drawn glyph by glyph.
+    const qreal fraction = (x - std::floor(x)) * 64;
+    if (fraction != std::floor(fraction)) return nullptr;
+    const QRgb colour = painter.pen().color().rgb();
+    const quint64 key = quint64(colour & RGB_MASK) << 16 | quint64(fraction) << 8 | quint64(value);
+    auto known = BytePictures.find(key);
+    if (known == BytePictures.end()) {
+        if (BytePictures.size() >= BytePictureLimit) BytePictures.clear();
+        const qreal start = PicturePad + fraction / 64;
+        QImage picture(static_cast<int>(std::ceil(start + Advances(at, at + ByteLength))) + PicturePad,
+                       LineHeight + 2 * PicturePad, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter inPicture(&picture);
+        inPicture.setPen(painter.pen());
+        PaintGlyphs(inPicture, at, at + ByteLength, start, PicturePad + Ascent);
+        inPicture.end();
+        // Only the part with ink is kept: less to lay on the log.
+        QRect ink;
+        for (int y = 0; y < picture.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int column = 0; column < picture.width(); ++column) {
+                if (qAlpha(row[column]) != 0) ink |= QRect(column, y, 1, 1);
+            }
+        }
+        known = BytePictures
+                    .emplace(key, Picture{picture.copy(ink), ink.topLeft() - QPoint(PicturePad, PicturePad + Ascent)})
+                    .first;
+    }
+    return &known->second;
+}
+
+void LogView::SetBytePictures(bool on)
+{
+    BytePicturesOn = on;
+    BytePictures.clear();
+    viewport()->update();
 }
 
 void LogView::resizeEvent(QResizeEvent* event)

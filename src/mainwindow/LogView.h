@@ -17,6 +17,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QImage>
 #include <QPoint>
 #include <QRawFont>
 #include <QRect>
@@ -83,6 +84,10 @@ public:
     // The context menu: "Copy" and "Select All".
     QMenu* CreateContextMenu();
 
+    // Bytes ("[0x1F]") drawn from pictures of them made once (on), or glyph
+    // by glyph (off); both give the same pixels.
+    void SetBytePictures(bool on);
+
 signals:
     void textChanged();
     void selectionChanged();
@@ -121,7 +126,17 @@ private:
     // Repaints the lines from this one down.
     void UpdateFrom(int line);
     void PaintLine(class QPainter& painter, int line, int top, qreal left, qreal right) const;
-    void PaintText(class QPainter& painter, int from, int to, qreal x, int baseline) const;
+    // Bytes from their pictures where `pictures` allows it.
+    void PaintText(class QPainter& painter, int from, int to, qreal x, int baseline, bool pictures) const;
+    void PaintGlyphs(class QPainter& painter, int from, int to, qreal x, int baseline) const;
+    // The picture of the byte whose text starts at `at` (and ends before
+    // `to`), for a start at x (its whole pixel left out) in the pen's
+    // colour; null when it is drawn glyph by glyph.
+    struct Picture {
+        QImage Ink;
+        QPoint Offset;  // of the ink from the start's whole pixel on the baseline
+    };
+    const Picture* BytePicture(const class QPainter& painter, int at, int to, qreal x) const;
     void SetSelection(int anchor, int position);
     void DragTo(const QPointF& point);
     bool SelectsLines(const QPointF& point) const;
@@ -145,6 +160,10 @@ private:
     mutable std::unordered_map<char16_t, Shape> OtherShapes;
     int Ascent = 0;
     int LineHeight = 1;
+    // Pictures of bytes by colour, byte and the fraction of a pixel their
+    // text starts at (in 64ths, the font's own unit).
+    bool BytePicturesOn = true;
+    mutable std::unordered_map<quint64, Picture> BytePictures;
 
     // Selecting with the mouse: the button is down; the last point, for
     // scrolling while the pointer is outside; a double click's point and

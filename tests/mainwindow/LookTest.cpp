@@ -5,6 +5,7 @@
 // line, and drop-down buttons that show their arrow (also on a screen
 // scaled by 2: mainwindow_look_test_scale2 runs that case with
 // QT_SCALE_FACTOR=2).
+#include <QScrollBar>
 #include <QTableView>
 #include <cfloat>
 #include <cstdio>
@@ -35,6 +36,7 @@ private slots:
     void controlCharactersStayOnOneLine();
     void dropDownsShowTheirArrow();
     void selectedLogTextStaysReadable();
+    void logBytesFromPicturesLookAsGlyphs();
 
 private:
     QWidget* Find(const QString& what) const;
@@ -396,6 +398,51 @@ void LookTest::selectedLogTextStaysReadable()
     QCOMPARE(unselected & RGB_MASK, qRgb(0, 0, 0) & RGB_MASK);
     QVERIFY2(qRed(strongest) > qGreen(strongest) + 60 && qRed(strongest) > qBlue(strongest) + 60,
              qPrintable(figures.join("; ")));
+}
+
+// The log draws the bytes of its frames from pictures made once: every
+// byte in each colour, starting at many fractions of a pixel (the prefix
+// before them grows by a narrow character a line), cut at the view's
+// edges as the view scrolls sideways, next to text that only looks like a
+// byte, and partly selected: the pixels are those of the bytes drawn glyph
+// by glyph.
+void LookTest::logBytesFromPicturesLookAsGlyphs()
+{
+    QString bytes;
+    for (int value = 0; value < 256; ++value) {
+        bytes += QStringLiteral("[0x%1]").arg(value, 2, 16, QLatin1Char('0')).toUpper().replace("0X", "0x");
+    }
+    for (int line = 0; line < 6; ++line) {
+        const QString prefix = QString(line, QLatin1Char('i'));
+        Window->AppendLog(("TX: " + prefix + bytes + "[0x1G][0x1f][0x\n").toStdString(),
+                          ("RX: " + prefix + bytes + "\n").toStdString(), line % 2 == 1);
+    }
+    LogView* log = Log();
+    QWidget* area = log->viewport();
+    log->verticalScrollBar()->setValue(0);
+    QScrollBar* sideways = log->horizontalScrollBar();
+    QVERIFY(sideways->maximum() > area->width());
+    const auto pictures = [&] {
+        std::vector<QImage> taken;
+        for (int x = 0; x <= sideways->maximum(); x += area->width() / 2 + 7) {
+            sideways->setValue(x);
+            taken.push_back(area->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        }
+        return taken;
+    };
+    for (const bool selected : {false, true}) {
+        if (selected) log->Select(log->LineStart(1) + 40, log->LineStart(3) + 100);
+        log->SetBytePictures(false);
+        const std::vector<QImage> glyphs = pictures();
+        log->SetBytePictures(true);
+        const std::vector<QImage> fromPictures = pictures();
+        QCOMPARE(fromPictures.size(), glyphs.size());
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            QVERIFY2(Ink(glyphs[i], glyphs[i].rect()) > 100, "the log shows text");
+            QVERIFY2(fromPictures[i] == glyphs[i], qPrintable(QStringLiteral("view %1 of %2, selected %3")
+                                                              .arg(i).arg(glyphs.size()).arg(selected)));
+        }
+    }
 }
 
 QTEST_MAIN(LookTest)
