@@ -5,13 +5,16 @@
 // from the same slave in the same run. Also prints the CPU time and the
 // context switches of this process per poll (GUI thread and poller; the
 // slave is a process of its own) at Delay 0 and at Delay 100 (with an empty
-// log and with one near its limit), how long GUI events wait while polling
+// log and with one near its limit; split into the GUI thread's part and
+// the poller's), how long GUI events wait while polling
 // runs, and how long Disconnect takes to end the poller.
 //
 //   poll_bench [seconds per measurement [seconds at Delay 100]]
 //   (default 3, and the same at Delay 100; 0 leaves that stretch out)
+#include <dirent.h>
 #include <modbus/modbus.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "display/Updatehmi.h"
@@ -58,22 +62,51 @@ Usage ProcessUsage()
     return {seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_nvcsw + usage.ru_nivcsw};
 }
 
+// Time on the CPU of the GUI thread (the main thread) and of all other
+// threads of this process so far, in nanoseconds, as the scheduler counts it.
+struct ThreadTimes {
+    double GuiNs = 0, OthersNs = 0;
+};
+ThreadTimes ThreadUsage()
+{
+    ThreadTimes times;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return times;
+    while (const dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        const std::string path = std::string("/proc/self/task/") + task->d_name + "/schedstat";
+        FILE* stat = std::fopen(path.c_str(), "r");
+        if (stat == nullptr) continue;
+        unsigned long long ns = 0;
+        if (std::fscanf(stat, "%llu", &ns) == 1) {
+            (std::atoi(task->d_name) == getpid() ? times.GuiNs : times.OthersNs) += static_cast<double>(ns);
+        }
+        std::fclose(stat);
+    }
+    closedir(tasks);
+    return times;
+}
+
 // What a stretch of polling cost: polls per second, and per poll the CPU
-// time in microseconds and the context switches.
+// time in microseconds (of that the GUI thread's and the others') and the
+// context switches.
 struct PollCost {
-    double PollsPerSecond = 0, CpuMicroseconds = 0, Switches = 0;
+    double PollsPerSecond = 0, CpuMicroseconds = 0, Switches = 0, GuiMicroseconds = 0, OthersMicroseconds = 0;
 };
 PollCost Measure(const UpdateHMI& display, double seconds, const std::function<void(int)>& wait)
 {
     const std::uint32_t before = display.ReadCount;
     const Usage used = ProcessUsage();
+    const ThreadTimes threadsBefore = ThreadUsage();
     const auto start = Clock::now();
     wait(static_cast<int>(seconds * 1000));
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     const Usage now = ProcessUsage();
+    const ThreadTimes threadsNow = ThreadUsage();
     const double polls = std::max<double>(1, display.ReadCount - before);
     return {(display.ReadCount - before) / elapsed, (now.CpuSeconds - used.CpuSeconds) * 1e6 / polls,
-            (now.Switches - used.Switches) / polls};
+            (now.Switches - used.Switches) / polls, (threadsNow.GuiNs - threadsBefore.GuiNs) / 1e3 / polls,
+            (threadsNow.OthersNs - threadsBefore.OthersNs) / 1e3 / polls};
 }
 
 double LibmodbusRate(std::uint16_t port, double seconds, double* cpuMicroseconds = nullptr)
@@ -219,13 +252,15 @@ int main(int argc, char** argv)
                 fast.CpuMicroseconds, fast.Switches, bareCpu);
     if (slowSeconds > 0) {
         std::printf("Delay 100, logging on, log emptied first: %.1f polls/s, CPU time %.1f us per poll "
-                    "(%.2f%% of one core), %.1f context switches per poll\n",
+                    "(%.2f%% of one core; GUI thread %.1f us, poller %.1f us), %.1f context switches per poll\n",
                     slow.PollsPerSecond, slow.CpuMicroseconds, slow.CpuMicroseconds * slow.PollsPerSecond / 1e4,
-                    slow.Switches);
+                    slow.GuiMicroseconds, slow.OthersMicroseconds, slow.Switches);
         std::printf("Delay 100, logging on, log of %d characters first (limit %d): %.1f polls/s, CPU time "
-                    "%.1f us per poll (%.2f%% of one core), %.1f context switches per poll%s\n",
+                    "%.1f us per poll (%.2f%% of one core; GUI thread %.1f us, poller %.1f us), %.1f context "
+                    "switches per poll%s\n",
                     filled, TMainForm::LogLimit, slowFullLog.PollsPerSecond, slowFullLog.CpuMicroseconds,
-                    slowFullLog.CpuMicroseconds * slowFullLog.PollsPerSecond / 1e4, slowFullLog.Switches,
+                    slowFullLog.CpuMicroseconds * slowFullLog.PollsPerSecond / 1e4, slowFullLog.GuiMicroseconds,
+                    slowFullLog.OthersMicroseconds, slowFullLog.Switches,
                     fullTooSoon ? " (the log filled up: figure not valid)" : "");
     }
     std::printf("GUI events while polling: median lateness %.1f ms, worst %.1f ms (%zu samples)\n",
