@@ -29,8 +29,9 @@ constexpr qreal ReadableContrast = 4.5;
 constexpr int ByteLength = 6;
 // Around a byte's picture, for ink that reaches past its advances.
 constexpr int PicturePad = 3;
-// Pictures kept at most: three colours, 256 bytes, a few fractions.
-constexpr std::size_t BytePictureLimit = 4096;
+// Pictures kept at most: 256 bytes in the log's three colours, and room
+// for a few more colours.
+constexpr std::size_t BytePictureLimit = 2048;
 
 int HexDigit(QChar character)
 {
@@ -562,26 +563,29 @@ void LogView::PaintLine(QPainter& painter, int line, int top, qreal left, qreal 
     }
 }
 
-// A piece's bytes come from their pictures, the rest glyph by glyph, in
-// the order they stand (ink that reaches into a neighbour is laid over it
-// as when drawn glyph by glyph).
+// A byte ("[0x1F]") starts on the whole pixel nearest to where the
+// advances put it, so that it looks the same wherever it stands, and comes
+// from its picture or glyph by glyph: the same pixels. The rest is drawn
+// glyph by glyph where the advances put it. All in the order it stands:
+// ink that reaches into a neighbour is laid over it either way.
 void LogView::PaintText(QPainter& painter, int from, int to, qreal x, int baseline, bool pictures) const
 {
-    if (!pictures) {
-        PaintGlyphs(painter, from, to, x, baseline);
-        return;
-    }
+    const QChar* text = Content.constData();
     int glyphsFrom = from;
     qreal glyphsX = x;
     for (int at = from; at < to;) {
-        const Picture* picture = BytePicture(painter, at, to, x);
-        if (picture == nullptr) {
-            x += Advance(Content[at]);
+        if (ByteAt(text, at, to) < 0) {
+            x += Advance(text[at]);
             ++at;
             continue;
         }
         PaintGlyphs(painter, glyphsFrom, at, glyphsX, baseline);
-        painter.drawImage(QPoint(static_cast<int>(std::floor(x)), baseline) + picture->Offset, picture->Ink);
+        const int start = qRound(x);
+        if (const Picture* picture = pictures ? BytePicture(painter, at) : nullptr) {
+            painter.drawImage(QPoint(start, baseline) + picture->Offset, picture->Ink);
+        } else {
+            PaintGlyphs(painter, at, at + ByteLength, start, baseline);
+        }
         x += Advances(at, at + ByteLength);
         at += ByteLength;
         glyphsFrom = at;
@@ -616,29 +620,23 @@ void LogView::PaintGlyphs(QPainter& painter, int from, int to, qreal x, int base
 
 // A frame's bytes repeat all through a log, each drawn from one picture
 // in place of its six glyphs. The picture is the byte drawn glyph by glyph
-// on nothing, from the same fraction of a pixel: laid on the log's black
-// ground it gives the very pixels the glyphs give.
-const LogView::Picture* LogView::BytePicture(const QPainter& painter, int at, int to, qreal x) const
+// on nothing: laid on the log's black ground it gives the very pixels the
+// glyphs give.
+const LogView::Picture* LogView::BytePicture(const QPainter& painter, int at) const
 {
     if (!BytePicturesOn || painter.device()->devicePixelRatio() != 1) return nullptr;
-    const int value = ByteAt(Content.constData(), at, to);
-    if (value < 0) return nullptr;
-    // Advances come in 64ths of a pixel; a start between them (none the
-    // font gives) is drawn glyph by glyph.
-    const qreal fraction = (x - std::floor(x)) * 64;
-    if (fraction != std::floor(fraction)) return nullptr;
+    const int value = ByteAt(Content.constData(), at, at + ByteLength);
     const QRgb colour = painter.pen().color().rgb();
-    const quint64 key = quint64(colour & RGB_MASK) << 16 | quint64(fraction) << 8 | quint64(value);
+    const quint64 key = quint64(colour & RGB_MASK) << 8 | quint64(value);
     auto known = BytePictures.find(key);
     if (known == BytePictures.end()) {
         if (BytePictures.size() >= BytePictureLimit) BytePictures.clear();
-        const qreal start = PicturePad + fraction / 64;
-        QImage picture(static_cast<int>(std::ceil(start + Advances(at, at + ByteLength))) + PicturePad,
+        QImage picture(static_cast<int>(std::ceil(Advances(at, at + ByteLength))) + 2 * PicturePad,
                        LineHeight + 2 * PicturePad, QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
         QPainter inPicture(&picture);
         inPicture.setPen(painter.pen());
-        PaintGlyphs(inPicture, at, at + ByteLength, start, PicturePad + Ascent);
+        PaintGlyphs(inPicture, at, at + ByteLength, PicturePad, PicturePad + Ascent);
         inPicture.end();
         // Only the part with ink is kept: less to lay on the log.
         QRect ink;

@@ -85,7 +85,8 @@ public:
     QMenu* CreateContextMenu();
 
     // Bytes ("[0x1F]") drawn from pictures of them made once (on), or glyph
-    // by glyph (off); both give the same pixels.
+    // by glyph (off); both give the same pixels. Either way a byte starts
+    // on a whole pixel.
     void SetBytePictures(bool on);
 
 signals:
@@ -129,14 +130,13 @@ private:
     // Bytes from their pictures where `pictures` allows it.
     void PaintText(class QPainter& painter, int from, int to, qreal x, int baseline, bool pictures) const;
     void PaintGlyphs(class QPainter& painter, int from, int to, qreal x, int baseline) const;
-    // The picture of the byte whose text starts at `at` (and ends before
-    // `to`), for a start at x (its whole pixel left out) in the pen's
-    // colour; null when it is drawn glyph by glyph.
+    // The ink of a byte drawn in the pen's colour, and where it stands from
+    // the byte's start on the baseline; null when it is drawn glyph by glyph.
     struct Picture {
         QImage Ink;
-        QPoint Offset;  // of the ink from the start's whole pixel on the baseline
+        QPoint Offset;
     };
-    const Picture* BytePicture(const class QPainter& painter, int at, int to, qreal x) const;
+    const Picture* BytePicture(const class QPainter& painter, int at) const;
     void SetSelection(int anchor, int position);
     void DragTo(const QPointF& point);
     bool SelectsLines(const QPointF& point) const;
@@ -160,8 +160,7 @@ private:
     mutable std::unordered_map<char16_t, Shape> OtherShapes;
     int Ascent = 0;
     int LineHeight = 1;
-    // Pictures of bytes by colour, byte and the fraction of a pixel their
-    // text starts at (in 64ths, the font's own unit).
+    // Pictures of bytes, by colour and byte.
     bool BytePicturesOn = true;
     mutable std::unordered_map<quint64, Picture> BytePictures;
 

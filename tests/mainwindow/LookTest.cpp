@@ -401,11 +401,10 @@ void LookTest::selectedLogTextStaysReadable()
 }
 
 // The log draws the bytes of its frames from pictures made once: every
-// byte in each colour, starting at many fractions of a pixel (the prefix
-// before them grows by a narrow character a line), cut at the view's
-// edges as the view scrolls sideways, next to text that only looks like a
-// byte, and partly selected: the pixels are those of the bytes drawn glyph
-// by glyph.
+// byte in each colour, at many places (the prefix before them grows by a
+// narrow character a line), cut at the view's edges as the view scrolls
+// sideways, next to text that only looks like a byte, and partly
+// selected: the pixels are those of the bytes drawn glyph by glyph.
 void LookTest::logBytesFromPicturesLookAsGlyphs()
 {
     QString bytes;
