@@ -75,7 +75,7 @@ bool CounterField::PaintDigits(const QRect& area)
     if (qRound(QFontMetricsF(font()).horizontalAdvance(shown)) + 1 > line.width()) return false;
 
     QPainter painter(this);
-    painter.drawPixmap(0, 0, Frame());
+    painter.drawPixmap(0, 0, Frame(panel));
     // A field above this one that overlaps its edge has it drawn there.
     if (!area.intersects(line)) return true;
     painter.setClipRect(contents);
@@ -88,10 +88,8 @@ bool CounterField::PaintDigits(const QRect& area)
     return true;
 }
 
-const QPixmap& CounterField::Frame()
+const QPixmap& CounterField::Frame(const QStyleOptionFrame& panel)
 {
-    QStyleOptionFrame panel;
-    initStyleOption(&panel);
     const qreal scale = devicePixelRatioF();
     if (FrameCache.isNull() || FrameState != static_cast<int>(panel.state) ||
         FrameCache.deviceIndependentSize() != QSizeF(size()) || FrameCache.devicePixelRatio() != scale) {

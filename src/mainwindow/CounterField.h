@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 
+class QStyleOptionFrame;
+
 class CounterField : public QLineEdit {
     Q_OBJECT
 
@@ -22,7 +24,7 @@ protected:
 
 private:
     // The frame and ground as the style draws them for the present state.
-    const QPixmap& Frame();
+    const QPixmap& Frame(const QStyleOptionFrame& panel);
     // Whether the counter is drawn here (true) or left to the line edit;
     // area is the part to draw.
     bool PaintDigits(const QRect& area);
