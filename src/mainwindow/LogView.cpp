@@ -523,9 +523,21 @@ void LogView::PaintLine(QPainter& painter, int line, int top, qreal left, qreal 
     qreal x = Margin - horizontalScrollBar()->value();
     int first = start;
     while (first < end && x + Advance(text[first]) <= left) x += Advance(text[first++]);
+    // A byte cut by the edge of what is drawn is drawn whole, so that it
+    // stands where it stands when drawn in one piece.
+    const auto byteAround = [&](int position) {
+        for (int back = 1; back < ByteLength && position - back >= start; ++back) {
+            if (ByteAt(text, position - back, end) >= 0) return position - back;
+        }
+        return position;
+    };
+    const int firstByte = byteAround(first);
+    x -= Advances(firstByte, first);
+    first = firstByte;
     const qreal firstX = x;
     int last = first;
     while (last < end && x < right) x += Advance(text[last++]);
+    if (const int lastByte = byteAround(last); lastByte < last) last = std::min(end, lastByte + ByteLength);
     const auto xAt = [&](int position) {
         return firstX + Advances(first, std::clamp(position, first, last));
     };

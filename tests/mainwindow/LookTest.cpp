@@ -37,6 +37,7 @@ private slots:
     void dropDownsShowTheirArrow();
     void selectedLogTextStaysReadable();
     void logBytesFromPicturesLookAsGlyphs();
+    void logDrawnInPartsLooksAsWhole();
 
 private:
     QWidget* Find(const QString& what) const;
@@ -441,6 +442,28 @@ void LookTest::logBytesFromPicturesLookAsGlyphs()
             QVERIFY2(fromPictures[i] == glyphs[i], qPrintable(QStringLiteral("view %1 of %2, selected %3")
                                                               .arg(i).arg(glyphs.size()).arg(selected)));
         }
+    }
+}
+
+// Whatever part of the log is drawn again (a menu closed over it, a
+// window moved off it), it comes out as in a drawing of the whole: a byte
+// cut by the part's edge stands where it stands when drawn in one piece.
+void LookTest::logDrawnInPartsLooksAsWhole()
+{
+    for (int line = 0; line < 8; ++line) {
+        const std::string prefix(static_cast<std::size_t>(line), 'i');
+        Window->AppendLog("TX: " + prefix + "[0x01][0x03][0x00][0x00][0x00][0x7D][0x85][0xEB]\n",
+                          "RX: " + prefix + "[0x01][0x03][0xFA][0x1B][0xC4][0xD2][0x3E][0xA9][0x5F]\n", line == 3);
+    }
+    QWidget* area = Log()->viewport();
+    const QImage whole = area->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(Ink(whole, whole.rect()) > 100);
+    for (int left = 0; left < 90; ++left) {
+        const QRect part(left, 0, 23, area->height());
+        QImage drawn(area->size(), QImage::Format_RGB32);
+        drawn.fill(Qt::magenta);
+        area->render(&drawn, part.topLeft(), QRegion(part));
+        QVERIFY2(drawn.copy(part) == whole.copy(part), qPrintable(QStringLiteral("part from x %1").arg(left)));
     }
 }
 
