@@ -27,8 +27,8 @@ constexpr int DragScrollMs = 50;
 constexpr qreal ReadableContrast = 4.5;
 // A byte as the log writes it: "[0x1F]".
 constexpr int ByteLength = 6;
-// Around a byte's picture, for ink that reaches past its advances.
-constexpr int PicturePad = 3;
+// How far the ink of a glyph may reach past its advance, either side.
+constexpr int InkReach = 4;
 // Pictures kept at most: 256 bytes in the log's three colours, and room
 // for a few more colours.
 constexpr std::size_t BytePictureLimit = 2048;
@@ -510,7 +510,8 @@ void LogView::paintEvent(QPaintEvent* event)
     for (int row = std::max(0, (area.top() - Margin) / LineHeight); first + row < LineCount(); ++row) {
         const int top = Margin + row * LineHeight;
         if (top > area.bottom()) break;
-        PaintLine(painter, first + row, top, area.left(), area.right() + 1);
+        // Characters just outside the area may reach into it with their ink.
+        PaintLine(painter, first + row, top, area.left() - InkReach, area.right() + 1 + InkReach);
     }
 }
 
@@ -643,12 +644,12 @@ const LogView::Picture* LogView::BytePicture(const QPainter& painter, int at) co
     auto known = BytePictures.find(key);
     if (known == BytePictures.end()) {
         if (BytePictures.size() >= BytePictureLimit) BytePictures.clear();
-        QImage picture(static_cast<int>(std::ceil(Advances(at, at + ByteLength))) + 2 * PicturePad,
-                       LineHeight + 2 * PicturePad, QImage::Format_ARGB32_Premultiplied);
+        QImage picture(static_cast<int>(std::ceil(Advances(at, at + ByteLength))) + 2 * InkReach,
+                       LineHeight + 2 * InkReach, QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
         QPainter inPicture(&picture);
         inPicture.setPen(painter.pen());
-        PaintGlyphs(inPicture, at, at + ByteLength, PicturePad, PicturePad + Ascent);
+        PaintGlyphs(inPicture, at, at + ByteLength, InkReach, InkReach + Ascent);
         inPicture.end();
         // Only the part with ink is kept: less to lay on the log.
         QRect ink;
@@ -659,7 +660,7 @@ const LogView::Picture* LogView::BytePicture(const QPainter& painter, int at) co
             }
         }
         known = BytePictures
-                    .emplace(key, Picture{picture.copy(ink), ink.topLeft() - QPoint(PicturePad, PicturePad + Ascent)})
+                    .emplace(key, Picture{picture.copy(ink), ink.topLeft() - QPoint(InkReach, InkReach + Ascent)})
                     .first;
     }
     return &known->second;
