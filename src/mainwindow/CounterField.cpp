@@ -72,7 +72,8 @@ bool CounterField::PaintDigits(const QRect& area)
     const int height = digits ? metrics.height() : std::max(metrics.boundingRect(shown).height(), metrics.height());
     const QRect line(contents.x() + HorizontalMargin, contents.y() + (contents.height() - height + 1) / 2,
                      contents.width() - 2 * HorizontalMargin, height);
-    if (qRound(QFontMetricsF(font()).horizontalAdvance(shown)) + 1 > line.width()) return false;
+    const QFontMetricsF exact(font());
+    if (qRound(exact.horizontalAdvance(shown)) + 1 > line.width()) return false;
 
     QPainter painter(this);
     painter.drawPixmap(0, 0, Frame(panel));
@@ -83,8 +84,8 @@ bool CounterField::PaintDigits(const QRect& area)
     painter.setFont(font());
     // A line edit moves its line so that the font's ascent, in whole
     // pixels, starts at the line's top.
-    const qreal ascent = QFontMetricsF(font()).ascent();
-    painter.drawText(QPointF(line.x(), line.y() + metrics.ascent() - qRound(ascent) + ascent), shown);
+    const qreal baseline = line.y() + metrics.ascent() - qRound(exact.ascent()) + exact.ascent();
+    painter.drawText(QPointF(line.x(), baseline), shown);
     return true;
 }
 

@@ -587,14 +587,15 @@ void LogView::PaintText(QPainter& painter, int from, int to, qreal x, int baseli
     int glyphsFrom = from;
     qreal glyphsX = x;
     for (int at = from; at < to;) {
-        if (ByteAt(text, at, to) < 0) {
+        const int value = ByteAt(text, at, to);
+        if (value < 0) {
             x += Advance(text[at]);
             ++at;
             continue;
         }
         PaintGlyphs(painter, glyphsFrom, at, glyphsX, baseline);
         const int start = qRound(x);
-        if (const Picture* picture = pictures ? BytePicture(painter, at) : nullptr) {
+        if (const Picture* picture = pictures ? BytePicture(painter, at, value) : nullptr) {
             painter.drawImage(QPoint(start, baseline) + picture->Offset, picture->Ink);
         } else {
             PaintGlyphs(painter, at, at + ByteLength, start, baseline);
@@ -635,10 +636,9 @@ void LogView::PaintGlyphs(QPainter& painter, int from, int to, qreal x, int base
 // in place of its six glyphs. The picture is the byte drawn glyph by glyph
 // on nothing: laid on the log's black ground it gives the very pixels the
 // glyphs give.
-const LogView::Picture* LogView::BytePicture(const QPainter& painter, int at) const
+const LogView::Picture* LogView::BytePicture(const QPainter& painter, int at, int value) const
 {
     if (!BytePicturesOn || painter.device()->devicePixelRatio() != 1) return nullptr;
-    const int value = ByteAt(Content.constData(), at, at + ByteLength);
     const QRgb colour = painter.pen().color().rgb();
     const quint64 key = quint64(colour & RGB_MASK) << 8 | quint64(value);
     auto known = BytePictures.find(key);

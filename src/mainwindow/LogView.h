@@ -130,13 +130,14 @@ private:
     // Bytes from their pictures where `pictures` allows it.
     void PaintText(class QPainter& painter, int from, int to, qreal x, int baseline, bool pictures) const;
     void PaintGlyphs(class QPainter& painter, int from, int to, qreal x, int baseline) const;
-    // The ink of a byte drawn in the pen's colour, and where it stands from
-    // the byte's start on the baseline; null when it is drawn glyph by glyph.
+    // The ink of the byte `value` written at `at`, drawn in the pen's
+    // colour, and where it stands from the byte's start on the baseline;
+    // null when it is drawn glyph by glyph.
     struct Picture {
         QImage Ink;
         QPoint Offset;
     };
-    const Picture* BytePicture(const class QPainter& painter, int at) const;
+    const Picture* BytePicture(const class QPainter& painter, int at, int value) const;
     void SetSelection(int anchor, int position);
     void DragTo(const QPointF& point);
     bool SelectsLines(const QPointF& point) const;

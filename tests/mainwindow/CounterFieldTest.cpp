@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <algorithm>
-#include <cstdlib>
 
 #include "mainwindow/CounterField.h"
 #include "support/Pictures.h"
@@ -23,10 +22,7 @@ int LargestDifference(const QImage& a, const QImage& b)
     int largest = 0;
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            for (int shift : {0, 8, 16}) {
-                largest = std::max(largest, std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)));
-            }
+            largest = std::max(largest, Pictures::Distance(a.pixel(x, y), b.pixel(x, y)));
         }
     }
     return std::max(0, largest - 1);

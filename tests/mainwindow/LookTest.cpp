@@ -410,7 +410,7 @@ void LookTest::logBytesFromPicturesLookAsGlyphs()
 {
     QString bytes;
     for (int value = 0; value < 256; ++value) {
-        bytes += QStringLiteral("[0x%1]").arg(value, 2, 16, QLatin1Char('0')).toUpper().replace("0X", "0x");
+        bytes += QString::asprintf("[0x%02X]", value);
     }
     for (int line = 0; line < 6; ++line) {
         const QString prefix = QString(line, QLatin1Char('i'));
