@@ -1,9 +1,10 @@
 // The counters draw their frame from a picture and only their digits anew:
 // side by side with a plain line edit in the program's fonts and visual
 // style, both must look the same (to one step of a colour channel in the
-// frame's rounded corners), whatever the number, enabled
-// or not, focused or not, and after the state changed (also on a screen
-// scaled by 2: counter_field_test_scale2).
+// frame's rounded corners), whatever the number, enabled or not, focused
+// (also reached with Tab, which selects the text) or not, and after the
+// state changed (also on a screen scaled by 2: counter_field_test_scale2).
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <algorithm>
@@ -88,38 +89,54 @@ void CounterFieldTest::looksLikeALineEdit_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("enabled");
-    QTest::addColumn<bool>("focused");
+    // How the field gets the focus: not at all, from the program, or with
+    // Tab from the other field (which selects the whole text).
+    QTest::addColumn<QString>("focus");
     // The same pair of fields goes through every row: a row's picture also
     // shows that the counter left the previous row's state behind.
-    QTest::newRow("0") << "0" << true << false;
-    QTest::newRow("one digit") << "7" << true << false;
-    QTest::newRow("seven digits") << "1234567" << true << false;
-    QTest::newRow("disabled") << "1234567" << false << false;
-    QTest::newRow("enabled again") << "89" << true << false;
-    QTest::newRow("empty") << "" << true << false;
-    QTest::newRow("more than fits") << "4294967295000" << true << false;
-    QTest::newRow("focused") << "250" << true << true;
-    QTest::newRow("after the focus") << "251" << true << false;
+    QTest::newRow("0") << "0" << true << "";
+    QTest::newRow("one digit") << "7" << true << "";
+    QTest::newRow("seven digits") << "1234567" << true << "";
+    QTest::newRow("disabled") << "1234567" << false << "";
+    QTest::newRow("enabled again") << "89" << true << "";
+    QTest::newRow("empty") << "" << true << "";
+    QTest::newRow("more than fits") << "4294967295000" << true << "";
+    QTest::newRow("focused") << "250" << true << "program";
+    QTest::newRow("reached with Tab") << "250" << true << "Tab";
+    QTest::newRow("after the focus") << "251" << true << "";
 }
 
 void CounterFieldTest::looksLikeALineEdit()
 {
     QFETCH(QString, text);
     QFETCH(bool, enabled);
-    QFETCH(bool, focused);
+    QFETCH(QString, focus);
     for (QLineEdit* field : {Plain, static_cast<QLineEdit*>(Counter)}) {
         field->setText(text);
         field->setEnabled(enabled);
     }
     // One of them at a time has the focus: each is pictured with it.
     std::pair<QImage, QImage> shown;
-    if (focused) {
+    if (focus == "program") {
         Window->activateWindow();
         Plain->setFocus();
         QTRY_VERIFY(Plain->hasFocus());
         shown.first = Pictures().first;
         Counter->setFocus();
         QTRY_VERIFY(Counter->hasFocus());
+        shown.second = Pictures().second;
+    } else if (focus == "Tab") {
+        // The two fields are each other's next in the Tab chain.
+        Window->activateWindow();
+        Counter->setFocus();
+        QTRY_VERIFY(Counter->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY(Plain->hasFocus());
+        QVERIFY(Plain->hasSelectedText());
+        shown.first = Pictures().first;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY(Counter->hasFocus());
+        QVERIFY(Counter->hasSelectedText());
         shown.second = Pictures().second;
     } else {
         Window->setFocus();
