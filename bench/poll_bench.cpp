@@ -32,9 +32,9 @@
 
 #include "display/Updatehmi.h"
 #include "mainwindow/QuorvaneMainWindow.h"
-#include "platform/MessageBox.h"
-#include "platform/QtGuiDispatcher.h"
-#include "platform/WorkerThread.h"
+#include "platform/widgets/MessageBox.h"
+#include "platform/threads/QtGuiDispatcher.h"
+#include "platform/threads/WorkerThread.h"
 #include "shell/Startup.h"
 #include "support/TestSlave.h"
 

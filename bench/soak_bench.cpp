@@ -15,8 +15,8 @@
 #include <string>
 
 #include "display/Updatehmi.h"
-#include "platform/MessageBox.h"
-#include "platform/WorkerThread.h"
+#include "platform/widgets/MessageBox.h"
+#include "platform/threads/WorkerThread.h"
 #include "pollers/Pollers.h"
 #include "support/FakeGuiThread.h"
 #include "support/FakeWindow.h"

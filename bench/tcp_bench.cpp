@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "LibmodbusClient.h"
-#include "platform/MessageBox.h"
+#include "platform/widgets/MessageBox.h"
 #include "support/TestSlave.h"
 #include "transactions/Tcpclient.h"
 

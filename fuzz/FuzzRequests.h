@@ -5,7 +5,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "platform/MessageBox.h"
+#include "platform/widgets/MessageBox.h"
 #include "transactions/Pdu.h"
 
 enum class Kind : std::uint8_t { ReadBits, ReadRegisters, WriteSingle, WriteCoils, WriteRegisters };

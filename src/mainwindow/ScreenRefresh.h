@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/LogView.h"
+#include "platform/widgets/LogView.h"
 
 class QLabel;
 class QLineEdit;

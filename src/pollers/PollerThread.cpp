@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "display/TextChecks.h"
-#include "platform/MessageBox.h"
+#include "platform/widgets/MessageBox.h"
 
 bool ParsePollerInteger(const std::string& text, int& value)
 {

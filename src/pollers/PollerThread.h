@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/WorkerThread.h"
+#include "platform/threads/WorkerThread.h"
 #include "pollers/Pollers.h"
 #include "pollers/ReadPlan.h"
 #include "transactions/ResultCode.h"

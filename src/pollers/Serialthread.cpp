@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "display/TextChecks.h"
-#include "platform/SerialDevice.h"
+#include "platform/serial/SerialDevice.h"
 #include "transactions/Serial.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/MessageBox.h"
+#include "platform/widgets/MessageBox.h"
 #include "transactions/Tcpclient.h"
 
 namespace {

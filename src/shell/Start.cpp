@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "mainwindow/ProjectInfo.h"
-#include "platform/ButtonKeys.h"
+#include "platform/widgets/ButtonKeys.h"
 #include "ui_Start.h"
 
 namespace {

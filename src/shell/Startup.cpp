@@ -6,12 +6,12 @@
 #include <chrono>
 
 #include "mainwindow/QuorvaneMainWindow.h"
-#include "platform/BoldFace.h"
-#include "platform/FontFiles.h"
-#include "platform/MessageBox.h"
-#include "platform/QtGuiDispatcher.h"
-#include "platform/QtMessageBox.h"
-#include "platform/WorkerThread.h"
+#include "platform/widgets/BoldFace.h"
+#include "platform/widgets/FontFiles.h"
+#include "platform/widgets/MessageBox.h"
+#include "platform/threads/QtGuiDispatcher.h"
+#include "platform/widgets/QtMessageBox.h"
+#include "platform/threads/WorkerThread.h"
 #include "shell/Start.h"
 #include "transactions/ResultCode.h"
 #include "writeeditor/ModbusWrite.h"

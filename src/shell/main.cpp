@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/SerialLock.h"
+#include "platform/serial/SerialLock.h"
 #include "shell/Startup.h"
 
 int main(int argc, char** argv)

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/MessageBox.h"
-#include "platform/Ticks.h"
+#include "platform/widgets/MessageBox.h"
+#include "platform/system/Ticks.h"
 #include "transactions/Crc.h"
 #include "transactions/Pdu.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SerialDevice.h"
+#include "platform/serial/SerialDevice.h"
 #include "transactions/ResultCode.h"
 
 class SerialPort {

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/MessageBox.h"
-#include "platform/TcpConnectDiagnosis.h"
-#include "platform/TcpSocket.h"
-#include "platform/Ticks.h"
+#include "platform/widgets/MessageBox.h"
+#include "platform/net/TcpConnectDiagnosis.h"
+#include "platform/net/TcpSocket.h"
+#include "platform/system/Ticks.h"
 #include "transactions/Pdu.h"
 
 // Every Modbus TCP frame starts with the seven-byte header; the protocol

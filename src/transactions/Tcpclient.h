@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/TcpSocket.h"
+#include "platform/net/TcpSocket.h"
 #include "transactions/ResultCode.h"
 #include "transactions/WriteRequest.h"
 

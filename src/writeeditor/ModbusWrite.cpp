@@ -10,12 +10,12 @@
 #include <QStyledItemDelegate>
 
 #include "display/TextChecks.h"
-#include "platform/AccessibleNames.h"
-#include "platform/AnsiText.h"
-#include "platform/ButtonKeys.h"
-#include "platform/ComboBoxLook.h"
-#include "platform/MessageBox.h"
-#include "platform/Ticks.h"
+#include "platform/widgets/AccessibleNames.h"
+#include "platform/widgets/AnsiText.h"
+#include "platform/widgets/ButtonKeys.h"
+#include "platform/widgets/ComboBoxLook.h"
+#include "platform/widgets/MessageBox.h"
+#include "platform/system/Ticks.h"
 #include "transactions/Pdu.h"
 #include "ui_ModbusWrite.h"
 #include "writeeditor/WriteValues.h"

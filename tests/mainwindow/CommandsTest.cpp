@@ -8,10 +8,10 @@
 #include <QSignalSpy>
 
 #include "display/Updatehmi.h"
-#include "mainwindow/LogReading.h"
+#include "support/LogReading.h"
 #include "mainwindow/MainWindowFixture.h"
-#include "platform/QtGuiDispatcher.h"
-#include "platform/WorkerThread.h"
+#include "platform/threads/QtGuiDispatcher.h"
+#include "platform/threads/WorkerThread.h"
 #include "support/SlaveLink.h"
 #include "support/TestSlave.h"
 

@@ -7,7 +7,7 @@
 
 #include "mainwindow/ProjectInfo.h"
 #include "mainwindow/MainWindowFixture.h"
-#include "platform/SerialPorts.h"
+#include "platform/serial/SerialPorts.h"
 
 class FormTest : public QObject, public MainWindowFixture {
     Q_OBJECT

@@ -11,8 +11,8 @@
 #include <cstdio>
 
 #include "mainwindow/MainWindowFixture.h"
-#include "platform/QtGuiDispatcher.h"
-#include "platform/WorkerThread.h"
+#include "platform/threads/QtGuiDispatcher.h"
+#include "platform/threads/WorkerThread.h"
 #include "support/Pictures.h"
 #include "support/SlaveLink.h"
 

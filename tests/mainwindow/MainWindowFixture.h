@@ -13,7 +13,7 @@
 #include <QTest>
 #include <memory>
 
-#include "mainwindow/LogView.h"
+#include "platform/widgets/LogView.h"
 #include "mainwindow/QuorvaneMainWindow.h"
 #include "support/MessageBoxRecorder.h"
 #include "transactions/ResultCode.h"

@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "mainwindow/LogReading.h"
+#include "support/LogReading.h"
 #include "mainwindow/ScreenRefresh.h"
 
 namespace {

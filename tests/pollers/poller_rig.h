@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "display/Updatehmi.h"
-#include "platform/WorkerThread.h"
+#include "platform/threads/WorkerThread.h"
 #include "pollers/Pollers.h"
 #include "support/FakeGuiThread.h"
 #include "support/FakeWindow.h"

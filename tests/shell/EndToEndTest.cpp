@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "mainwindow/LogView.h"
+#include "platform/widgets/LogView.h"
 #include "shell/RunFixture.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/SlaveLink.h"

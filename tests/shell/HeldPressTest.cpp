@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "mainwindow/LogView.h"
-#include "platform/QtGuiDispatcher.h"
+#include "platform/widgets/LogView.h"
+#include "platform/threads/QtGuiDispatcher.h"
 #include "shell/RunFixture.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TestSlave.h"

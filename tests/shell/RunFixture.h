@@ -13,8 +13,8 @@
 #include <string>
 
 #include "mainwindow/QuorvaneMainWindow.h"
-#include "platform/QtGuiDispatcher.h"
-#include "platform/WorkerThread.h"
+#include "platform/threads/QtGuiDispatcher.h"
+#include "platform/threads/WorkerThread.h"
 #include "shell/Start.h"
 #include "shell/Startup.h"
 #include "transactions/ResultCode.h"

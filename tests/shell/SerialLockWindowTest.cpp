@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "display/Updatehmi.h"
-#include "platform/QtGuiDispatcher.h"
-#include "platform/SerialLock.h"
+#include "platform/threads/QtGuiDispatcher.h"
+#include "platform/serial/SerialLock.h"
 #include "shell/RunFixture.h"
 #include "support/ChildProcess.h"
 #include "support/MessageBoxRecorder.h"

@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "display/Updatehmi.h"
-#include "platform/QtGuiDispatcher.h"
-#include "platform/QtMessageBox.h"
+#include "platform/threads/QtGuiDispatcher.h"
+#include "platform/widgets/QtMessageBox.h"
 #include "shell/RunFixture.h"
 #include "support/ModalBoxCloser.h"
 #include "support/TestSlave.h"

@@ -4,7 +4,7 @@
 // those writes, in order.
 #include <memory>
 
-#include "platform/QtGuiDispatcher.h"
+#include "platform/threads/QtGuiDispatcher.h"
 #include "shell/RunFixture.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/SlaveLink.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/QueuedGuiDispatcher.h"
+#include "platform/threads/QueuedGuiDispatcher.h"
 
 class FakeGuiThread final : public QueuedGuiDispatcher {
 public:

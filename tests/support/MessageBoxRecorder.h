@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/MessageBox.h"
+#include "platform/widgets/MessageBox.h"
 
 struct RecordedBox {
     std::string Text;

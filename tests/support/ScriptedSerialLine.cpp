@@ -4,8 +4,8 @@
 #include <deque>
 #include <string>
 
-#include "platform/SerialDevice.h"
-#include "platform/Ticks.h"
+#include "platform/serial/SerialDevice.h"
+#include "platform/system/Ticks.h"
 
 namespace ScriptedSerialLine {
 namespace {

@@ -16,8 +16,8 @@
 #include <functional>
 #include <optional>
 
-#include "platform/SerialDevice.h"
-#include "platform/SerialSpeed_posix.h"
+#include "platform/serial/SerialDevice.h"
+#include "platform/serial/SerialSpeed_posix.h"
 #include "support/ChildProcess.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/PtyPair.h"

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "platform/SerialDiagnosis.h"
+#include "platform/serial/SerialDiagnosis.h"
 #include "support/MessageBoxRecorder.h"
 #include "transactions/Serial.h"
 #include "transactions/SerialOpenBox.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/SerialDevice.h"
+#include "platform/serial/SerialDevice.h"
 #include "transactions/Serial.h"
 
 namespace {

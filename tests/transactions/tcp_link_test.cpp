@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/TcpSocket.h"
+#include "platform/net/TcpSocket.h"
 #include "support/FakeTcpPeer.h"
 #include "support/TestSockets.h"
 #include "support/MessageBoxRecorder.h"
