@@ -66,6 +66,10 @@ void SleepMs(std::uint32_t ms) { State().Now += ms; }
 
 std::string SerialDevicePath(const std::string& portName) { return portName; }
 
+// The scripted line keeps nothing per system.
+struct SerialDevice::SystemPart {};
+
+SerialDevice::SerialDevice() = default;
 SerialDevice::~SerialDevice() { Close(); }
 
 bool SerialDevice::Open(const std::string&, const SerialLineSettings&)
@@ -111,7 +115,7 @@ std::size_t SerialDevice::ReadQueued(std::uint8_t* out, std::size_t max)
     return n;
 }
 
-bool SerialDevice::WaitForInput(std::uint32_t timeoutMs) const
+bool SerialDevice::WaitForInput(std::uint32_t timeoutMs)
 {
     auto& l = State();
     ScriptedSerialLine::Deliver();

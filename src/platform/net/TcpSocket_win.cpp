@@ -6,26 +6,13 @@
 #include <algorithm>
 #include <mutex>
 
-#include "platform/system/Ticks.h"
+#include "platform/net/TcpSocketSystem.h"
 #include "platform/system/WideText_win.h"
 
 namespace TcpSocket {
 namespace {
 
 SOCKET Native(Handle handle) { return static_cast<SOCKET>(handle); }
-
-// Winsock is started once for the whole run and never stopped: a link
-// that stopped it would pull it from under another link of the process.
-bool StartWinsock()
-{
-    static std::once_flag once;
-    static bool started = false;
-    std::call_once(once, [] {
-        WSADATA data{};
-        started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    });
-    return started;
-}
 
 timeval Interval(std::uint32_t ms)
 {
@@ -34,6 +21,12 @@ timeval Interval(std::uint32_t ms)
     tv.tv_usec = static_cast<long>((ms % 1000) * 1000);
     return tv;
 }
+
+}  // namespace
+
+namespace System {
+
+std::string ErrorText(int error) { return SystemErrorText(static_cast<unsigned long>(error)); }
 
 ConnectReason ReasonOf(int error)
 {
@@ -52,91 +45,97 @@ ConnectReason ReasonOf(int error)
     }
 }
 
-ConnectFailure FailureOf(int error)
+// Winsock is started once for the whole run and never stopped: a link
+// that stopped it would pull it from under another link of the process.
+bool Start(ConnectFailure& failure)
 {
-    return {ReasonOf(error), error, SystemErrorText(static_cast<unsigned long>(error))};
+    static std::once_flag once;
+    static bool started = false;
+    std::call_once(once, [] {
+        WSADATA data{};
+        started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    });
+    if (!started) failure = {ReasonOf(WSASYSNOTREADY), WSASYSNOTREADY, ErrorText(WSASYSNOTREADY)};
+    return started;
 }
 
-// Connects without blocking and waits for the handshake at most ms: a
-// host that never answers would otherwise hold the caller for the
-// system's own retries (about 21 s). 0 when connected, else a WSA code.
-int ConnectWithin(SOCKET s, const sockaddr* address, int length, std::uint32_t ms)
+ConnectFailure ResolveFailure(int code) { return {ConnectReason::Unresolved, code, ErrorText(code)}; }
+
+Handle Open(const addrinfo& address)
+{
+    const SOCKET s = ::socket(address.ai_family, address.ai_socktype, address.ai_protocol);
+    if (s == INVALID_SOCKET) return Invalid;
+    // Not handed down to programs this one starts.
+    SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    return static_cast<Handle>(s);
+}
+
+int Error() { return WSAGetLastError(); }
+const ErrorCodes Codes = {WSAEINTR, WSAEWOULDBLOCK, WSAETIMEDOUT};
+
+int StartConnect(Handle socket, const addrinfo& address)
 {
     u_long nonBlocking = 1;
-    if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0) return WSAGetLastError();
+    if (ioctlsocket(Native(socket), FIONBIO, &nonBlocking) != 0) return WSAGetLastError();
+    if (::connect(Native(socket), address.ai_addr, static_cast<int>(address.ai_addrlen)) == 0) return 0;
+    const int error = WSAGetLastError();
+    return error == WSAEWOULDBLOCK ? -1 : error;
+}
+
+int WaitConnected(Handle socket, std::uint32_t ms)
+{
+    fd_set writable, failed;
+    FD_ZERO(&writable);
+    FD_SET(Native(socket), &writable);
+    failed = writable;
+    timeval wait = Interval(ms);
+    const int ready = ::select(0, nullptr, &writable, &failed, &wait);
+    if (ready == 0) return WSAETIMEDOUT;
+    if (ready < 0) return WSAGetLastError();
+    // A handshake that failed shows in the "failed" set; its error is the
+    // socket's, and a refusal where the socket has none.
+    if (FD_ISSET(Native(socket), &failed) && PendingError(socket) == 0) return WSAECONNREFUSED;
+    return 0;
+}
+
+int PendingError(Handle socket)
+{
     int error = 0;
-    if (::connect(s, address, length) != 0) {
-        error = WSAGetLastError();
-        if (error == WSAEWOULDBLOCK) {
-            fd_set writable, failed;
-            FD_ZERO(&writable);
-            FD_SET(s, &writable);
-            failed = writable;
-            timeval wait = Interval(ms);
-            const int ready = ::select(0, nullptr, &writable, &failed, &wait);
-            if (ready == 0) {
-                error = WSAETIMEDOUT;
-            } else if (ready < 0) {
-                error = WSAGetLastError();
-            } else {
-                // A failed handshake shows in the socket's error.
-                int soError = 0;
-                int size = sizeof soError;
-                getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soError), &size);
-                error = FD_ISSET(s, &failed) && soError == 0 ? WSAECONNREFUSED : soError;
-            }
-        }
-    }
-    u_long blocking = 0;
-    if (error == 0 && ioctlsocket(s, FIONBIO, &blocking) != 0) error = WSAGetLastError();
+    int size = sizeof error;
+    getsockopt(Native(socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
     return error;
 }
 
-}  // namespace
-
-ConnectResult Connect(const char* host, const char* port, std::uint32_t timeoutMs, Handle& socket,
-                      ConnectFailure& failure)
+int SetBlocking(Handle socket)
 {
-    socket = Invalid;
-    failure = {};
-    if (!StartWinsock()) {
-        failure = FailureOf(WSASYSNOTREADY);
-        return ConnectResult::SocketFailed;
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* list = nullptr;
-    const int resolved = getaddrinfo(host, port, &hints, &list);
-    if (resolved != 0) {
-        failure = {ConnectReason::Unresolved, resolved, SystemErrorText(static_cast<unsigned long>(resolved))};
-        return ConnectResult::ResolveFailed;
-    }
-
-    ConnectResult result = ConnectResult::NoneConnected;
-    for (addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
-        const SOCKET s = ::socket(entry->ai_family, entry->ai_socktype, entry->ai_protocol);
-        if (s == INVALID_SOCKET) {
-            failure = FailureOf(WSAGetLastError());
-            result = ConnectResult::SocketFailed;
-            break;
-        }
-        // Not handed down to programs this one starts.
-        SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
-        const int error = ConnectWithin(s, entry->ai_addr, static_cast<int>(entry->ai_addrlen), timeoutMs);
-        if (error == 0) {
-            socket = static_cast<Handle>(s);
-            failure = {};
-            result = ConnectResult::Connected;
-            break;
-        }
-        failure = FailureOf(error);
-        closesocket(s);
-    }
-    freeaddrinfo(list);
-    return result;
+    u_long blocking = 0;
+    return ioctlsocket(Native(socket), FIONBIO, &blocking) != 0 ? WSAGetLastError() : 0;
 }
+
+long SendSome(Handle socket, const std::uint8_t* bytes, std::size_t length)
+{
+    const int chunk = static_cast<int>(std::min<std::size_t>(length, 0x10000));
+    return ::send(Native(socket), reinterpret_cast<const char*>(bytes), chunk, 0);
+}
+
+long ReceiveOnce(Handle socket, std::uint8_t* into, std::size_t max)
+{
+    const int want = static_cast<int>(std::min<std::size_t>(max, 0x7FFFFFFF));
+    return ::recv(Native(socket), reinterpret_cast<char*>(into), want, 0);
+}
+
+long ReceiveArrived(Handle socket, std::uint8_t* into, std::size_t max)
+{
+    // Only what has arrived: a receive for no more than that never waits.
+    u_long waiting = 0;
+    if (ioctlsocket(Native(socket), FIONREAD, &waiting) != 0 || waiting == 0) return 0;
+    const std::size_t want = std::min<std::size_t>(max, waiting);
+    const int n = ::recv(Native(socket), reinterpret_cast<char*>(into), static_cast<int>(want), 0);
+    // The peer closed, or an error: the next send or receive meets it.
+    return n < 0 ? 0 : n;
+}
+
+}  // namespace System
 
 bool SetReceiveTimeout(Handle handle, std::uint32_t ms)
 {
@@ -145,23 +144,6 @@ bool SetReceiveTimeout(Handle handle, std::uint32_t ms)
     const DWORD value = ms == 0 ? 1 : ms;
     return setsockopt(Native(handle), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&value),
                       sizeof value) == 0;
-}
-
-Io SendAll(Handle handle, const std::uint8_t* bytes, std::size_t length)
-{
-    std::size_t done = 0;
-    while (done < length) {
-        const int chunk = static_cast<int>(std::min<std::size_t>(length - done, 0x10000));
-        const int n = ::send(Native(handle), reinterpret_cast<const char*>(bytes + done), chunk, 0);
-        if (n >= 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        const int error = WSAGetLastError();
-        if (error == WSAEINTR) continue;
-        return (error == WSAETIMEDOUT || error == WSAEWOULDBLOCK) ? Io::TimedOut : Io::Failed;
-    }
-    return Io::Done;
 }
 
 Io WaitReadable(Handle handle, std::uint32_t ms)
@@ -175,42 +157,6 @@ Io WaitReadable(Handle handle, std::uint32_t ms)
     if (rc > 0) return Io::Done;  // readable, closed or in error: the receive will tell
     if (rc == 0) return Io::TimedOut;
     return Io::Failed;
-}
-
-Io ReceiveSome(Handle handle, std::uint8_t* into, std::size_t max, std::size_t& got)
-{
-    got = 0;
-    const int want = static_cast<int>(std::min<std::size_t>(max, 0x7FFFFFFF));
-    for (;;) {
-        const int n = ::recv(Native(handle), reinterpret_cast<char*>(into), want, 0);
-        if (n > 0) {
-            got = static_cast<std::size_t>(n);
-            return Io::Done;
-        }
-        if (n == 0) return Io::Closed;
-        const int error = WSAGetLastError();
-        if (error == WSAEINTR) continue;
-        return (error == WSAETIMEDOUT || error == WSAEWOULDBLOCK) ? Io::TimedOut : Io::Failed;
-    }
-}
-
-std::size_t DiscardPending(Handle handle, std::size_t maxBytes, std::uint32_t maxMs)
-{
-    char sink[4096];
-    std::size_t total = 0;
-    const std::uint32_t started = TickCountMs();
-    while (total < maxBytes && TickCountMs() - started <= maxMs) {
-        // Only what has arrived: a receive for no more than that never waits.
-        u_long waiting = 0;
-        if (ioctlsocket(Native(handle), FIONREAD, &waiting) != 0 || waiting == 0) return total;
-        const std::size_t want = std::min({sizeof sink, maxBytes - total, static_cast<std::size_t>(waiting)});
-        const int n = ::recv(Native(handle), sink, static_cast<int>(want), 0);
-        // The peer closed, or an error: the next send or receive meets it
-        // and reports it.
-        if (n <= 0) return total;
-        total += static_cast<std::size_t>(n);
-    }
-    return total;
 }
 
 void Close(Handle handle)

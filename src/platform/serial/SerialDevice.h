@@ -4,6 +4,7 @@
 // that nothing above platform/ touches a descriptor or a handle.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/serial/SerialDiagnosis.h"
@@ -26,7 +27,7 @@ struct SerialLineSettings {
 
 class SerialDevice {
 public:
-    SerialDevice() = default;
+    SerialDevice();
     ~SerialDevice();
     SerialDevice(const SerialDevice&) = delete;
     SerialDevice& operator=(const SerialDevice&) = delete;
@@ -58,7 +59,7 @@ public:
     std::size_t ReadQueued(std::uint8_t* out, std::size_t max);
     // Waits until input is waiting or timeoutMs has passed; true if input
     // is waiting.
-    bool WaitForInput(std::uint32_t timeoutMs) const;
+    bool WaitForInput(std::uint32_t timeoutMs);
 
 private:
     // Tells the driver to drop what it has received (DiscardInput).
@@ -66,10 +67,10 @@ private:
 
     static constexpr std::intptr_t Closed = -1;
     std::intptr_t Handle = Closed;  // file descriptor or system handle
-    SerialLock Mark;
+    SerialLock UucpLock;
     SerialOpenFailure Failure;
-    // Where a system can only wait for input by reading it (Windows), the
-    // byte a wait has taken, handed out first by the next ReadQueued.
-    [[maybe_unused]] mutable std::uint8_t LookAhead = 0;
-    [[maybe_unused]] mutable bool HasLookAhead = false;
+    // What only one system keeps of an open device, in a part of its own
+    // (Windows: the byte a wait has read ahead).
+    struct SystemPart;
+    std::unique_ptr<SystemPart> System;
 };

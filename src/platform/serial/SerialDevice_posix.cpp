@@ -95,6 +95,10 @@ void ApplyLineSettings(int fd, const SerialLineSettings& settings)
 
 }  // namespace
 
+// poll waits without reading: nothing is read ahead, nothing else kept.
+struct SerialDevice::SystemPart {};
+
+SerialDevice::SerialDevice() = default;
 SerialDevice::~SerialDevice() { Close(); }
 
 bool SerialDevice::Open(const std::string& path, const SerialLineSettings& settings)
@@ -103,17 +107,17 @@ bool SerialDevice::Open(const std::string& path, const SerialLineSettings& setti
     Failure = {};
     // Programs that mark a port with a lock file look for such a file
     // first; so does this one, and marks the port before opening it.
-    if (!Mark.Take(path)) {
-        Failure.Failed = SerialOpenFailure::Step::LockFile;
-        Failure.HolderPid = Mark.Holder();
-        Failure.LockFile = Mark.HolderFile();
+    if (!UucpLock.Take(path)) {
+        Failure.Failed = SerialOpenFailure::Step::UucpLockFile;
+        Failure.HolderPid = UucpLock.Holder();
+        Failure.LockFile = UucpLock.HolderFile();
         return false;
     }
     // O_NONBLOCK so that a port waiting for a carrier cannot block the open.
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         Failure = {SerialOpenFailure::Step::Open, errno};
-        Mark.Release();
+        UucpLock.Release();
         return false;
     }
     // The port belongs to one user at a time. TIOCEXCL refuses later opens
@@ -122,11 +126,11 @@ bool SerialDevice::Open(const std::string& path, const SerialLineSettings& setti
     if (!isatty(fd)) {
         Failure = {SerialOpenFailure::Step::NotATerminal, errno};
     } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        Failure = {SerialOpenFailure::Step::Lock, errno};
+        Failure = {SerialOpenFailure::Step::ExclusiveLock, errno};
     }
     if (Failure.Failed != SerialOpenFailure::Step::None) {
         ::close(fd);
-        Mark.Release();
+        UucpLock.Release();
         return false;
     }
     (void)ioctl(fd, TIOCEXCL);
@@ -152,8 +156,7 @@ void SerialDevice::Close()
     (void)ioctl(fd, TIOCNXCL);
     ::close(fd);
     Handle = Closed;
-    HasLookAhead = false;  // poll waits without reading: nothing is ever read ahead here
-    Mark.Release();
+    UucpLock.Release();
 }
 
 std::size_t SerialDevice::InputQueueCount() const
@@ -191,7 +194,7 @@ std::size_t SerialDevice::ReadQueued(std::uint8_t* out, std::size_t max)
     }
 }
 
-bool SerialDevice::WaitForInput(std::uint32_t timeoutMs) const
+bool SerialDevice::WaitForInput(std::uint32_t timeoutMs)
 {
     if (Handle == Closed) {
         SleepMs(timeoutMs);

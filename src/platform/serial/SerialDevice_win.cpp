@@ -34,7 +34,7 @@ HANDLE Native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 // Reads return at once with whatever is queued: waiting is done by
 // WaitForInput alone.
-bool ReadWithoutWaiting(HANDLE port)
+bool SetReadsToReturnAtOnce(HANDLE port)
 {
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;
@@ -46,7 +46,7 @@ bool ReadWithoutWaiting(HANDLE port)
 }
 
 // A read of one byte returns as soon as a byte is queued, or after ms.
-bool ReadWaitingUpTo(HANDLE port, std::uint32_t ms)
+bool SetReadsToWaitUpTo(HANDLE port, std::uint32_t ms)
 {
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;
@@ -107,6 +107,14 @@ std::string SerialDevicePath(const std::string& portName)
     return "\\\\.\\" + portName;
 }
 
+// Windows waits for input by reading it: a wait reads one byte, which the
+// next ReadQueued hands out first.
+struct SerialDevice::SystemPart {
+    std::uint8_t LookAhead = 0;
+    bool HasLookAhead = false;
+};
+
+SerialDevice::SerialDevice() = default;
 SerialDevice::~SerialDevice() { Close(); }
 
 bool SerialDevice::Open(const std::string& path, const SerialLineSettings& settings)
@@ -129,10 +137,10 @@ bool SerialDevice::Open(const std::string& path, const SerialLineSettings& setti
     }
     (void)SetupComm(port, 1024, 1024);
     ApplyLineSettings(port, settings);
-    (void)ReadWithoutWaiting(port);
+    (void)SetReadsToReturnAtOnce(port);
     (void)PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT);
     Handle = reinterpret_cast<std::intptr_t>(port);
-    HasLookAhead = false;
+    System = std::make_unique<SystemPart>();
     return true;
 }
 
@@ -141,7 +149,7 @@ void SerialDevice::Close()
     if (Handle == Closed) return;
     CloseHandle(Native(Handle));
     Handle = Closed;
-    HasLookAhead = false;
+    System.reset();
 }
 
 std::size_t SerialDevice::InputQueueCount() const
@@ -149,14 +157,14 @@ std::size_t SerialDevice::InputQueueCount() const
     if (Handle == Closed) return 0;
     DWORD errors = 0;
     COMSTAT status{};
-    const std::size_t ahead = HasLookAhead ? 1 : 0;
+    const std::size_t ahead = System->HasLookAhead ? 1 : 0;
     if (!ClearCommError(Native(Handle), &errors, &status)) return ahead;
     return ahead + status.cbInQue;
 }
 
 void SerialDevice::FlushInputQueue()
 {
-    HasLookAhead = false;
+    System->HasLookAhead = false;
     (void)PurgeComm(Native(Handle), PURGE_RXCLEAR);
 }
 
@@ -177,9 +185,9 @@ std::size_t SerialDevice::ReadQueued(std::uint8_t* out, std::size_t max)
 {
     if (Handle == Closed || max == 0) return 0;
     std::size_t got = 0;
-    if (HasLookAhead) {
-        out[got++] = LookAhead;
-        HasLookAhead = false;
+    if (System->HasLookAhead) {
+        out[got++] = System->LookAhead;
+        System->HasLookAhead = false;
     }
     DWORD n = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(max - got, 0x10000));
@@ -187,7 +195,7 @@ std::size_t SerialDevice::ReadQueued(std::uint8_t* out, std::size_t max)
     return got;
 }
 
-bool SerialDevice::WaitForInput(std::uint32_t timeoutMs) const
+bool SerialDevice::WaitForInput(std::uint32_t timeoutMs)
 {
     if (Handle == Closed) {
         SleepMs(timeoutMs);
@@ -202,16 +210,16 @@ bool SerialDevice::WaitForInput(std::uint32_t timeoutMs) const
         SleepMs(timeoutMs);
         return false;
     }
-    if (HasLookAhead || status.cbInQue > 0) return true;
+    if (System->HasLookAhead || status.cbInQue > 0) return true;
     // The driver ends a one-byte read when the byte comes or the time is
     // up; the byte is kept for the next ReadQueued.
     const std::uint32_t started = TickCountMs();
     DWORD n = 0;
-    const bool waited = ReadWaitingUpTo(port, timeoutMs);
-    const bool read = waited && ReadFile(port, &LookAhead, 1, &n, nullptr) != FALSE;
-    (void)ReadWithoutWaiting(port);
+    const bool waited = SetReadsToWaitUpTo(port, timeoutMs);
+    const bool read = waited && ReadFile(port, &System->LookAhead, 1, &n, nullptr) != FALSE;
+    (void)SetReadsToReturnAtOnce(port);
     if (read && n == 1) {
-        HasLookAhead = true;
+        System->HasLookAhead = true;
         return true;
     }
     // A read that ended empty ends the wait: the caller looks at the clock

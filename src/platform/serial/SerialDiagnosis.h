@@ -8,13 +8,14 @@
 
 // The step of SerialDevice::Open that failed and the error it gave.
 struct SerialOpenFailure {
-    // LockFile: another running process holds the device's lock file
-    // (see SerialLock.h; never on Windows).
-    enum class Step { None, LockFile, Open, NotATerminal, Lock };
+    // UucpLockFile: another running process holds the device's UUCP lock
+    // file (see SerialLock.h; never on Windows). ExclusiveLock: the device
+    // opened, but another program holds it for itself.
+    enum class Step { None, UucpLockFile, Open, NotATerminal, ExclusiveLock };
     Step Failed = Step::None;
     int Error = 0;  // the system's error code of the failed call (errno, GetLastError)
-    long HolderPid = 0;    // LockFile: the process the file names (0: none yet)
-    std::string LockFile = {};  // LockFile: the file
+    long HolderPid = 0;    // UucpLockFile: the process the file names (0: none yet)
+    std::string LockFile = {};  // UucpLockFile: the file
 };
 
 // What went wrong and what to do about it, a few lines of UTF-8 naming the

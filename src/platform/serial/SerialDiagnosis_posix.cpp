@@ -1,4 +1,4 @@
-#include "platform/serial/SerialDiagnosis.h"
+#include "platform/serial/SerialDiagnosisSystem.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -15,13 +15,11 @@
 #include "platform/system/Files_posix.h"
 #include "platform/serial/SerialPorts.h"
 
-namespace {
-
+namespace SerialDiagnosisSystem {
 using PosixFiles::DirectoryEntries;
 using PosixFiles::FirstLine;
 using PosixFiles::IsNumber;
-
-const char* const Indent = "    ";
+using SerialWords::Indent;
 
 // "COM3 (/dev/ttyS2)" for a built-in port, else the path.
 std::string PortLabel(const std::string& path)
@@ -32,6 +30,8 @@ std::string PortLabel(const std::string& path)
     }
     return path;
 }
+
+namespace {
 
 // Built-in ports that have a UART behind them: /dev/ttyS0 to /dev/ttyS31
 // exist on most machines whether or not there is hardware.
@@ -50,17 +50,15 @@ std::vector<std::string> BuiltInPorts()
     return paths;
 }
 
+}  // namespace
+
 std::string DevicesPresentText()
 {
     std::vector<std::string> devices = SerialDevicesPresent();
     for (const std::string& port : BuiltInPorts()) devices.push_back(PortLabel(port));
-    if (devices.empty()) {
-        return "No serial device is present: no USB serial adapter is plugged in and no "
-               "built-in port has a UART.\n";
-    }
-    std::string text = "Serial devices present:\n";
-    for (const std::string& device : devices) text += Indent + device + "\n";
-    return text;
+    return SerialWords::ListText(devices, "Serial devices present",
+                                 "No serial device is present: no USB serial adapter is plugged in "
+                                 "and no built-in port has a UART.\n");
 }
 
 std::string ErrorText(int error)
@@ -70,12 +68,32 @@ std::string ErrorText(int error)
     return strerror_r(error, buffer, sizeof buffer);
 }
 
-std::string Missing(const std::string& path)
+const char* const MissingHint = "A USB adapter plugged in again, or into another socket, may come back under "
+                                "another number; its name under /dev/serial/by-id/ stays the same.";
+const char* const NoAnswerMeaning = "there is no hardware behind it, or the USB adapter was unplugged.";
+
+Cause CauseOf(int error)
 {
-    return PortLabel(path) + " does not exist.\n" + DevicesPresentText() +
-           "A USB adapter plugged in again, or into another socket, may come back under another "
-           "number; its name under /dev/serial/by-id/ stays the same.";
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return Cause::Missing;
+    case EACCES:
+    case EPERM: return Cause::NoPermission;
+    case EBUSY: return Cause::InUse;
+    case EISDIR: return Cause::NotASerialDevice;
+    case EIO:
+    case ENXIO:
+    case ENODEV: return Cause::NoAnswer;
+    default: return Cause::Other;
+    }
 }
+
+std::string OtherError(const std::string& path, int error)
+{
+    return "The system refused to open " + PortLabel(path) + ": " + ErrorText(error) + ".";
+}
+
+namespace {
 
 std::string KindOfFile(const std::string& path)
 {
@@ -90,11 +108,15 @@ std::string KindOfFile(const std::string& path)
     return "something else";
 }
 
+}  // namespace
+
 std::string NotASerialDevice(const std::string& path)
 {
     return PortLabel(path) + " is not a serial device: it is " + KindOfFile(path) + ".\n" +
            DevicesPresentText();
 }
+
+namespace {
 
 std::string ModeText(mode_t mode)
 {
@@ -157,6 +179,8 @@ bool ProcessHasGroup(gid_t gid)
     return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
 }
 
+}  // namespace
+
 std::string NoPermission(const std::string& path)
 {
     struct stat device {};
@@ -186,6 +210,8 @@ std::string NoPermission(const std::string& path)
            "then log out and in again: a new group counts from the next login on.";
 }
 
+namespace {
+
 // What to do about a known holder; empty for any other program.
 std::string HolderAdvice(const std::string& name)
 {
@@ -211,6 +237,8 @@ std::string HolderText(const DeviceHolder& holder)
     const std::string process = "process " + std::to_string(holder.Pid);
     return holder.Name.empty() ? process : holder.Name + " (" + process + ")";
 }
+
+}  // namespace
 
 std::string InUse(const std::string& path)
 {
@@ -249,7 +277,7 @@ std::string InUse(const std::string& path)
 }
 
 // A lock file of a running process (or one being written) keeps the port.
-std::string LockedByFile(const std::string& path, const SerialOpenFailure& failure)
+std::string LockFileHeld(const std::string& path, const SerialOpenFailure& failure)
 {
     const std::string& file = failure.LockFile;
     if (failure.HolderPid == 0) {
@@ -266,41 +294,4 @@ std::string LockedByFile(const std::string& path, const SerialOpenFailure& failu
            Indent + "sudo rm " + file;
 }
 
-std::string NoHardware(const std::string& path, int error)
-{
-    return PortLabel(path) + " does not answer (" + ErrorText(error) +
-           "): there is no hardware behind it, or the USB adapter was unplugged.\n" +
-           DevicesPresentText();
-}
-
-std::string Reason(const std::string& path, const SerialOpenFailure& failure)
-{
-    switch (failure.Failed) {
-    case SerialOpenFailure::Step::None: return {};
-    case SerialOpenFailure::Step::LockFile: return LockedByFile(path, failure);
-    case SerialOpenFailure::Step::NotATerminal: return NotASerialDevice(path);
-    case SerialOpenFailure::Step::Lock: return InUse(path);
-    case SerialOpenFailure::Step::Open: break;
-    }
-    switch (failure.Error) {
-    case ENOENT:
-    case ENOTDIR: return Missing(path);
-    case EACCES:
-    case EPERM: return NoPermission(path);
-    case EBUSY: return InUse(path);
-    case EISDIR: return NotASerialDevice(path);
-    case EIO:
-    case ENXIO:
-    case ENODEV: return NoHardware(path, failure.Error);
-    default: return "The system refused to open " + PortLabel(path) + ": " + ErrorText(failure.Error) + ".";
-    }
-}
-
-}  // namespace
-
-std::string DescribeSerialOpenFailure(const std::string& path, const SerialOpenFailure& failure)
-{
-    std::string text = Reason(path, failure);
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
+}  // namespace SerialDiagnosisSystem

@@ -1,15 +1,31 @@
-#include "platform/serial/SerialDiagnosis.h"
+#include "platform/serial/SerialDiagnosisSystem.h"
 
 #include <windows.h>
-
-#include <vector>
 
 #include "platform/serial/SerialPorts.h"
 #include "platform/system/WideText_win.h"
 
-namespace {
+namespace SerialDiagnosisSystem {
 
-const char* const Indent = "    ";
+Cause CauseOf(int code)
+{
+    switch (static_cast<DWORD>(code)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME: return Cause::Missing;
+    // A COM port opened by another program answers "access denied".
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_BUSY: return Cause::InUse;
+    case ERROR_GEN_FAILURE:
+    case ERROR_NOT_READY:
+    case ERROR_SEM_TIMEOUT:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED: return Cause::NoAnswer;
+    default: return Cause::Other;
+    }
+}
 
 // "COM5" for the device \\.\COM5, else the path.
 std::string PortLabel(const std::string& path)
@@ -18,24 +34,26 @@ std::string PortLabel(const std::string& path)
     return path.rfind(device, 0) == 0 ? path.substr(device.size()) : path;
 }
 
-std::string PortsPresentText()
+std::string DevicesPresentText()
 {
-    const std::vector<std::string> ports = SerialDevicesPresent();
-    if (ports.empty()) {
-        return "No serial port is present: no USB serial adapter is plugged in and the computer has "
-               "no built-in port.\n";
-    }
-    std::string text = "Serial ports present:\n";
-    for (const std::string& port : ports) text += Indent + port + "\n";
-    return text;
+    return SerialWords::ListText(SerialDevicesPresent(), "Serial ports present",
+                                 "No serial port is present: no USB serial adapter is plugged in and "
+                                 "the computer has no built-in port.\n");
 }
 
-std::string Missing(const std::string& path)
+std::string ErrorText(int error) { return SystemErrorText(static_cast<DWORD>(error)); }
+
+const char* const MissingHint = "A USB adapter plugged into another socket may get another COM number; "
+                                "the Device Manager shows it under \"Ports (COM & LPT)\".";
+const char* const NoAnswerMeaning = "the USB adapter was unplugged, or its driver has failed. Plug it in again.";
+
+std::string NotASerialDevice(const std::string& path)
 {
-    return PortLabel(path) + " does not exist.\n" + PortsPresentText() +
-           "A USB adapter plugged into another socket may get another COM number; the Device "
-           "Manager shows it under \"Ports (COM & LPT)\".";
+    return PortLabel(path) + " is not a serial port.\n" + DevicesPresentText();
 }
+
+// Windows answers a port another program has with "access denied".
+std::string NoPermission(const std::string& path) { return InUse(path); }
 
 std::string InUse(const std::string& path)
 {
@@ -46,54 +64,13 @@ std::string InUse(const std::string& path)
                              "Connect again.";
 }
 
-std::string NotASerialDevice(const std::string& path)
+// Windows has no lock files; a port that is taken does not open.
+std::string LockFileHeld(const std::string& path, const SerialOpenFailure&) { return InUse(path); }
+
+std::string OtherError(const std::string& path, int error)
 {
-    return PortLabel(path) + " is not a serial port.\n" + PortsPresentText();
+    return "The system refused to open " + PortLabel(path) + ": " + ErrorText(error) + " (error " +
+           std::to_string(static_cast<DWORD>(error)) + ").";
 }
 
-std::string NoHardware(const std::string& path, DWORD error)
-{
-    return PortLabel(path) + " does not answer (" + SystemErrorText(error) +
-           "): the USB adapter was unplugged, or its driver has failed. Plug it in again.\n" +
-           PortsPresentText();
-}
-
-std::string Reason(const std::string& path, const SerialOpenFailure& failure)
-{
-    switch (failure.Failed) {
-    case SerialOpenFailure::Step::None: return {};
-    case SerialOpenFailure::Step::NotATerminal: return NotASerialDevice(path);
-    // Windows has no lock files; a port that is taken does not open.
-    case SerialOpenFailure::Step::LockFile:
-    case SerialOpenFailure::Step::Lock: return InUse(path);
-    case SerialOpenFailure::Step::Open: break;
-    }
-    const DWORD error = static_cast<DWORD>(failure.Error);
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME: return Missing(path);
-    // A COM port opened by another program answers "access denied".
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_BUSY: return InUse(path);
-    case ERROR_GEN_FAILURE:
-    case ERROR_NOT_READY:
-    case ERROR_SEM_TIMEOUT:
-    case ERROR_DEVICE_NOT_CONNECTED:
-    case ERROR_DEVICE_REMOVED: return NoHardware(path, error);
-    default:
-        return "The system refused to open " + PortLabel(path) + ": " + SystemErrorText(error) + " (error " +
-               std::to_string(error) + ").";
-    }
-}
-
-}  // namespace
-
-std::string DescribeSerialOpenFailure(const std::string& path, const SerialOpenFailure& failure)
-{
-    std::string text = Reason(path, failure);
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
+}  // namespace SerialDiagnosisSystem

@@ -183,9 +183,10 @@ long NamedPid(const std::string& file)
 
 bool IsRunning(long pid) { return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
 
-enum class Mark { Absent, Ours, Held, Stale };
+// What a look at a device's lock file found.
+enum class FileState { Absent, Ours, Held, Stale };
 struct Seen {
-    Mark Kind = Mark::Absent;
+    FileState State = FileState::Absent;
     long Pid = 0;
 };
 
@@ -197,10 +198,10 @@ Seen Inspect(const std::string& file)
     const long pid = NamedPid(file);
     if (pid == 0) {
         const std::time_t age = std::time(nullptr) - info.st_mtime;
-        return {age >= 0 && age < WritingGraceSeconds ? Mark::Held : Mark::Stale, 0};
+        return {age >= 0 && age < WritingGraceSeconds ? FileState::Held : FileState::Stale, 0};
     }
-    if (pid == getpid()) return {Mark::Ours, pid};
-    return {IsRunning(pid) ? Mark::Held : Mark::Stale, pid};
+    if (pid == getpid()) return {FileState::Ours, pid};
+    return {IsRunning(pid) ? FileState::Held : FileState::Stale, pid};
 }
 
 // Makes the file with this process's id in it; 0 or the error.
@@ -250,23 +251,23 @@ bool SerialLock::Take(const std::string& devicePath)
     // look again when it did.
     for (int attempt = 0; attempt < 3; ++attempt) {
         const Seen seen = Inspect(file);
-        switch (seen.Kind) {
-        case Mark::Ours:
+        switch (seen.State) {
+        case FileState::Ours:
             // Another port of this very process holds it, and the device
             // itself refuses a second opener; or a process that had this
             // id before left the file behind, and it is this one's now.
             if (!Remembered(file)) Hold(file);
             return true;
-        case Mark::Held:
+        case FileState::Held:
             HolderPid = seen.Pid;
             HolderPath = file;
             return false;
-        case Mark::Stale:
+        case FileState::Stale:
             // Not ours to remove (another user's file in a sticky folder):
             // the device goes unmarked.
             if (unlink(file.c_str()) != 0 && errno != ENOENT) return true;
             break;
-        case Mark::Absent:
+        case FileState::Absent:
             break;
         }
         const int error = MakeLockFile(file);
