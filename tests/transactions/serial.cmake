@@ -23,4 +23,5 @@ add_executable(serial_clock_test ${CMAKE_CURRENT_LIST_DIR}/serial_clock_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/ScriptedSerialLine.cpp)
 target_include_directories(serial_clock_test PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(serial_clock_test PRIVATE quorvane_core GTest::gtest GTest::gtest_main)
+quorvane_link_in_order(serial_clock_test)
 add_test(NAME serial_clock_test COMMAND serial_clock_test)
