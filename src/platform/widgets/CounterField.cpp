@@ -45,10 +45,10 @@ void CounterField::changeEvent(QEvent* event)
 
 void CounterField::paintEvent(QPaintEvent* event)
 {
-    if (!PaintDigits(event->rect())) QLineEdit::paintEvent(event);
+    if (!PaintedDigits(event->rect())) QLineEdit::paintEvent(event);
 }
 
-bool CounterField::PaintDigits(const QRect& area)
+bool CounterField::PaintedDigits(const QRect& area)
 {
     // With the focus there may be a selection or a caret to draw, and a
     // text wider than the field scrolls: the line edit knows how.
