@@ -91,15 +91,19 @@ bool CounterField::PaintedDigits(const QRect& area)
 
 const QPixmap& CounterField::Frame(const QStyleOptionFrame& panel)
 {
+    // The picture is known by the size of the field it was drawn for: at a
+    // scale such as 1.25 its pixels, in whole numbers, do not give the
+    // field's size back.
     const qreal scale = devicePixelRatioF();
-    if (FrameCache.isNull() || FrameState != static_cast<int>(panel.state) ||
-        FrameCache.deviceIndependentSize() != QSizeF(size()) || FrameCache.devicePixelRatio() != scale) {
+    if (FrameCache.isNull() || FrameState != static_cast<int>(panel.state) || FrameSize != size() ||
+        FrameCache.devicePixelRatio() != scale) {
         FrameCache = QPixmap(size() * scale);
         FrameCache.setDevicePixelRatio(scale);
         FrameCache.fill(Qt::transparent);
         QPainter painter(&FrameCache);
         style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
         FrameState = static_cast<int>(panel.state);
+        FrameSize = size();
     }
     return FrameCache;
 }

@@ -30,6 +30,8 @@ private:
     bool PaintedDigits(const QRect& area);
 
     QPixmap FrameCache;
-    // What the picture was drawn for: the style's state flags.
+    // What the picture was drawn for: the style's state flags and the
+    // field's size.
     int FrameState = -1;
+    QSize FrameSize;
 };

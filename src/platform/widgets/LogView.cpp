@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyleHints>
 #include <algorithm>
 #include <cmath>
@@ -35,13 +37,10 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
     setPalette(colours);
     setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
     setHorizontalScrollBar(new QuietScrollBar(Qt::Horizontal, this));
-    // A scroll area lays its bars out anew after every change of their
-    // range, and that draws the whole frame and both bars again: for every
-    // entry. The log's bars are always shown, so there is nothing to lay
-    // out.
-    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
-        disconnect(bar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
-    }
+    // Both bars are always shown: nothing to lay out when their ranges
+    // change (UpdateScrollBars).
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
@@ -157,9 +156,18 @@ void LogView::UpdateFrom(int line)
 void LogView::UpdateScrollBars()
 {
     // A scroll bar draws itself anew for every change of its steps, even to
-    // the same values: only real changes are made.
+    // the same values: only real changes are made. A scroll area lays its
+    // parts out anew after every range its bars announce, and that raises
+    // both bars in turn and draws the frame again: for every entry. The
+    // log's bars are always shown, so a range is set without a word; a
+    // value beyond the new end moves first, and is announced, so that the
+    // view scrolls with it.
     const auto set = [](QScrollBar* bar, int maximum, int page, int step) {
-        if (bar->maximum() != maximum) bar->setRange(0, maximum);
+        if (bar->maximum() != maximum) {
+            if (bar->value() > maximum) bar->setValue(maximum);
+            const QSignalBlocker quiet(bar);
+            bar->setRange(0, maximum);
+        }
         if (bar->pageStep() != page) bar->setPageStep(page);
         if (bar->singleStep() != step) bar->setSingleStep(step);
     };

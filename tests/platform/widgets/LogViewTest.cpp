@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <map>
 #include <QTest>
 
 #include "support/LogReading.h"
@@ -42,6 +43,7 @@ private slots:
     void contextMenuCopiesAndSelectsAll();
     void clearEmptiesAndGoesToTheTop();
     void screenReadersReadTheText();
+    void entriesDrawNeitherFrameNorBars();
 
 private:
     void AddEntries(int count, int from = 0);
@@ -291,6 +293,55 @@ void LogViewTest::screenReadersReadTheText()
     text->selection(0, &start, &end);
     QCOMPARE(View->Text().mid(start, end - start), View->LineText(1) + "\n");
     QCOMPARE(text->offsetAtPoint(View->viewport()->mapToGlobal(LinePoint(2, 3))), View->LineStart(2) + 3);
+}
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(std::initializer_list<QWidget*> widgets)
+    {
+        for (QWidget* widget : widgets) {
+            widget->installEventFilter(this);
+            Counts[widget] = 0;
+        }
+    }
+    std::map<QObject*, int> Counts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++Counts[watched];
+        return false;
+    }
+};
+
+// The view shows both bars always, of itself: entries that come while it
+// follows its end draw the new lines and nothing of the frame or of the
+// bars around them (but the vertical bar when its slider moves), however
+// long the scroll area takes to lay its parts out after them.
+void LogViewTest::entriesDrawNeitherFrameNorBars()
+{
+    View = std::make_unique<LogView>();
+    View->resize(300, 150);
+    View->show();
+    QVERIFY(QTest::qWaitForWindowExposed(View.get()));
+    QScrollBar* vertical = View->verticalScrollBar();
+    QScrollBar* horizontal = View->horizontalScrollBar();
+    QVERIFY(vertical->isVisible());
+    QVERIFY(horizontal->isVisible());
+    AddEntries(2000);
+    QTest::qWait(50);
+    QVERIFY(View->AtEnd());
+    PaintCounter paints{View.get(), View->viewport(), vertical, horizontal};
+    for (int n = 0; n < 20; ++n) {
+        View->Append(Entry(2000 + n));
+        QTest::qWait(10);
+    }
+    QVERIFY(View->AtEnd());
+    QVERIFY(paints.Counts[View->viewport()] >= 1);
+    QCOMPARE(paints.Counts[View.get()], 0);
+    QCOMPARE(paints.Counts[horizontal], 0);
+    QVERIFY2(paints.Counts[vertical] <= 2, qPrintable(QString::number(paints.Counts[vertical])));
 }
 
 QTEST_MAIN(LogViewTest)
