@@ -264,8 +264,16 @@ void LogView::changeEvent(QEvent* event)
 void LogView::scrollContentsBy(int dx, int dy)
 {
     // The vertical bar counts lines. Within the viewport's own rectangle
-    // only the viewport is drawn again, and only where new lines show.
-    viewport()->scroll(dx, dy * Drawing.LineHeight(), viewport()->rect());
+    // only the viewport is drawn again, and only where new lines show. The
+    // lines start below the top margin, which stays black: what moves up
+    // and down is the part below it, so that no line moved up shows in the
+    // margin and none moved down is drawn over from there.
+    const QRect area = viewport()->rect();
+    if (dy == 0) {
+        viewport()->scroll(dx, 0, area);
+    } else {
+        viewport()->scroll(dx, dy * Drawing.LineHeight(), area.adjusted(0, Margin, 0, 0));
+    }
 }
 
 bool LogView::event(QEvent* event)

@@ -4,12 +4,15 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QMimeData>
+#include <QScreen>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <map>
 #include <QTest>
 
 #include "support/LogReading.h"
+#include "support/Pictures.h"
 #include "platform/widgets/LogView.h"
 
 namespace {
@@ -44,6 +47,8 @@ private slots:
     void clearEmptiesAndGoesToTheTop();
     void screenReadersReadTheText();
     void entriesDrawNeitherFrameNorBars();
+    void scrolledLooksAsDrawnWhole_data();
+    void scrolledLooksAsDrawnWhole();
 
 private:
     void AddEntries(int count, int from = 0);
@@ -293,6 +298,107 @@ void LogViewTest::screenReadersReadTheText()
     text->selection(0, &start, &end);
     QCOMPARE(View->Text().mid(start, end - start), View->LineText(1) + "\n");
     QCOMPARE(text->offsetAtPoint(View->viewport()->mapToGlobal(LinePoint(2, 3))), View->LineStart(2) + 3);
+}
+
+void LogViewTest::scrolledLooksAsDrawnWhole_data()
+{
+    QTest::addColumn<QString>("means");
+    QTest::newRow("wheel, notches of 40") << "wheel";
+    QTest::newRow("wheel, notches of 50") << "wheel50";
+    QTest::newRow("wheel, pixels") << "pixels";
+    QTest::newRow("scroll bar steps") << "bar";
+    QTest::newRow("scroll bar dragged") << "drag";
+    QTest::newRow("arrow keys") << "keys";
+    QTest::newRow("page keys") << "pages";
+}
+
+// The log as the screen shows it after scrolling, up and down by 1 to 5
+// lines (by wheel, by the scroll bar, by keys) while entries keep coming,
+// is the picture a drawing of the whole view gives: the pixels the scroll
+// moved and the lines drawn again meet; the top margin stays black. (On
+// screens scaled by 2, 1.25 and 1.5 too: log_view_test_scale2, _scale1_25,
+// _scale1_5.)
+void LogViewTest::scrolledLooksAsDrawnWhole()
+{
+    QFETCH(QString, means);
+    AddEntries(60);
+    QWidget* area = View->viewport();
+    QScrollBar* vertical = View->verticalScrollBar();
+    const auto scroll = [&](int lines) {  // > 0: down, toward the end
+        const QPointF at(area->width() / 2.0, area->height() / 2.0);
+        const auto wheel = [&](QPoint pixels, QPoint angle) {
+            QWheelEvent event(at, area->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(area, &event);
+        };
+        if (means == "wheel") {
+            wheel({}, QPoint(0, -40 * lines));
+        } else if (means == "wheel50") {
+            for (int part = 0; part < 4; ++part) wheel({}, QPoint(0, -10 * lines));
+        } else if (means == "pixels") {
+            wheel(QPoint(0, -7 * lines), QPoint(0, -40 * lines));
+        } else if (means == "bar") {
+            for (int step = 0; step < std::abs(lines); ++step) {
+                vertical->triggerAction(lines > 0 ? QAbstractSlider::SliderSingleStepAdd
+                                                  : QAbstractSlider::SliderSingleStepSub);
+            }
+        } else if (means == "drag") {
+            vertical->setSliderPosition(vertical->value() + lines);
+        } else if (means == "keys") {
+            for (int step = 0; step < std::abs(lines); ++step) QTest::keyClick(View.get(), lines > 0 ? Qt::Key_Down : Qt::Key_Up);
+        } else {
+            QTest::keyClick(View.get(), lines > 0 ? Qt::Key_PageDown : Qt::Key_PageUp);
+        }
+    };
+    // What the screen shows of the viewport, in the screen's pixels. (The
+    // offscreen screen's picture of one window is cut to the window's size
+    // unscaled, and its picture of the screen lays the window's pixels at
+    // its place unscaled: the viewport is found there.)
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        const QPoint corner = View->windowHandle()->position();
+        const QImage screen =
+            View->screen()->grabWindow(0, 0, 0, corner.x() + View->width(), corner.y() + View->height()).toImage();
+        const QPointF place = QPointF(corner) + QPointF(area->mapTo(View.get(), QPoint(0, 0))) * screen.devicePixelRatio();
+        return screen.copy(QRect(place.toPoint(), (QSizeF(area->size()) * screen.devicePixelRatio()).toSize()))
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    // The same after the whole viewport was drawn again.
+    const auto whole = [&] {
+        area->repaint();
+        return shown();
+    };
+    View->setFocus();
+    QTest::keyClick(View.get(), Qt::Key_Home, Qt::ControlModifier);
+    shown();
+    int entry = 60;
+    QStringList faults;
+    for (int lines : {1, 2, 3, 4, 5, -1, -2, -3, -4, -5, 3, 5, -2, 4}) {
+        const int before = vertical->value();
+        scroll(lines);
+        const int after = vertical->value();
+        View->Append(Entry(entry++));
+        const QImage real = shown();
+        const QImage drawn = whole();
+        QVERIFY(Pictures::Ink(drawn, drawn.rect()) > 100);
+        if (real != drawn) {
+            QRect differing;
+            for (int y = 0; y < std::min(real.height(), drawn.height()); ++y) {
+                for (int x = 0; x < std::min(real.width(), drawn.width()); ++x) {
+                    if (real.pixel(x, y) != drawn.pixel(x, y)) differing |= QRect(x, y, 1, 1);
+                }
+            }
+            faults << QString("%1 lines, line %2 to %3: pixels differ in (%4, %5) to (%6, %7)")
+                          .arg(lines)
+                          .arg(before)
+                          .arg(after)
+                          .arg(differing.left())
+                          .arg(differing.top())
+                          .arg(differing.right())
+                          .arg(differing.bottom());
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
 }
 
 // Counts the paint events of the widgets it watches.
