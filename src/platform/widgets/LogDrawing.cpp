@@ -108,6 +108,13 @@ quint32 LogDrawing::Glyph(QChar character) const
     return OtherShapes[code].Glyph;
 }
 
+void LogDrawing::DropLines(int lines)
+{
+    LineWidths.erase(LineWidths.begin(), LineWidths.begin() + std::min<std::size_t>(lines, LineWidths.size()));
+    if (LineWidths.empty()) LineWidths.push_back(0);
+    WidestLine = *std::max_element(LineWidths.begin(), LineWidths.end());
+}
+
 int LogDrawing::PositionAt(const LogText& log, int line, qreal x) const
 {
     const QChar* text = log.Text().constData();

@@ -39,6 +39,8 @@ public:
     // The widths of the lines from `line` on, after the text changed from
     // position `from` on (an emptied text: from line 0).
     void Measure(const LogText& text, int line, int from);
+    // The text dropped its first lines.
+    void DropLines(int lines);
     // The width of the widest line.
     qreal Widest() const { return WidestLine; }
     const QFont& Font() const { return DrawFont; }

@@ -9,8 +9,19 @@ bool IsWordCharacter(QChar character)
 }
 }  // namespace
 
-void LogText::Append(const std::vector<Piece>& pieces)
+LogText::Dropped LogText::Append(const std::vector<Piece>& pieces)
 {
+    Dropped dropped;
+    int incoming = 0;
+    for (const Piece& piece : pieces) incoming += static_cast<int>(piece.Text.size());
+    if (Limit > 0 && Size() + incoming > Limit) {
+        // Room for the new text and a sixteenth of the limit more, up to
+        // the next line's start.
+        const int room = Size() + incoming - Limit + Limit / 16;
+        int line = room >= Size() ? LineCount() - 1 : LineOf(room);
+        if (LineStart(line) < room && line + 1 < LineCount()) ++line;
+        dropped = DropFront(LineStart(line));
+    }
     for (const Piece& piece : pieces) {
         if (piece.Text.isEmpty()) continue;
         const int start = Size();
@@ -23,6 +34,28 @@ void LogText::Append(const std::vector<Piece>& pieces)
             if (text[at] == QLatin1Char('\n')) LineStarts.push_back(at + 1);
         }
     }
+    if (Limit > 0 && Size() > Limit) {
+        // A line longer than the limit by itself: its end.
+        const Dropped more = DropFront(Size() - Limit);
+        dropped = {dropped.Characters + more.Characters, dropped.Lines + more.Lines, more.LineCut};
+    }
+    return dropped;
+}
+
+LogText::Dropped LogText::DropFront(int characters)
+{
+    if (characters <= 0) return {};
+    const int lines = LineOf(characters);
+    const bool cut = LineStart(lines) != characters;
+    // In place: the string keeps its room for the text to come.
+    QChar* text = Content.data();
+    std::copy(text + characters, text + Size(), text);
+    Content.truncate(Size() - characters);
+    LineStarts.erase(LineStarts.begin(), LineStarts.begin() + lines);
+    for (int& start : LineStarts) start = std::max(0, start - characters);
+    Colours.erase(Colours.begin(), RunAt(characters));
+    for (Run& run : Colours) run.Start = std::max(0, run.Start - characters);
+    return {characters, lines, cut};
 }
 
 void LogText::Clear()

@@ -21,10 +21,23 @@ public:
         QRgb Colour = 0;
     };
 
+    // The most characters the text holds (0: no limit). Text that would
+    // pass it makes room by dropping the oldest whole lines, a good part of
+    // the limit at once, so that a full text is not moved for every entry.
+    void SetLimit(int characters) { Limit = characters; }
+    // What an append dropped from the front: characters, whole lines, and
+    // whether the first line left lost its start (a line longer than the
+    // limit).
+    struct Dropped {
+        int Characters = 0;
+        int Lines = 0;
+        bool LineCut = false;
+    };
     // Adds the pieces at the end; a piece in the colour of the one before
     // continues its run. The line that was last may have grown, and lines
-    // may have come after it.
-    void Append(const std::vector<Piece>& pieces);
+    // may have come after it. Positions and lines after a drop count from
+    // the new start.
+    Dropped Append(const std::vector<Piece>& pieces);
     // Empties the text and gives its memory back.
     void Clear();
 
@@ -50,6 +63,10 @@ public:
     std::pair<int, int> LineAt(int position) const;
 
 private:
+    // Drops the text before a position.
+    Dropped DropFront(int characters);
+
+    int Limit = 0;
     QString Content;
     std::vector<int> LineStarts{0};
     std::vector<Run> Colours;

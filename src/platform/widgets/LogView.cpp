@@ -62,11 +62,24 @@ void LogView::TakeFont()
 
 void LogView::Append(const std::vector<Piece>& pieces)
 {
-    const bool follow = !HasSelection() && AtEnd();
-    const int from = Log.Size();
-    const int changedLine = LineCount() - 1;
-    Log.Append(pieces);
-    if (Log.Size() == from) return;
+    if (std::all_of(pieces.begin(), pieces.end(), [](const Piece& piece) { return piece.Text.isEmpty(); })) return;
+    const bool follow = (FollowEnd || !HasSelection()) && AtEnd();
+    int from = Log.Size();
+    int changedLine = LineCount() - 1;
+    const LogText::Dropped dropped = Log.Append(pieces);
+    if (dropped.Characters > 0) {
+        // The oldest lines made room: what is selected and what is in view
+        // stay on their lines while those last.
+        from = std::max(0, from - dropped.Characters);
+        changedLine -= dropped.Lines;
+        Drawing.DropLines(dropped.Lines);
+        if (dropped.LineCut || changedLine < 0) changedLine = 0, from = 0;
+        Anchor = std::max(0, Anchor - dropped.Characters);
+        Position = std::max(0, Position - dropped.Characters);
+        const QSignalBlocker quiet(verticalScrollBar());
+        verticalScrollBar()->setValue(std::max(0, verticalScrollBar()->value() - dropped.Lines));
+        viewport()->update();
+    }
     Drawing.Measure(Log, changedLine, from);
     // Following, the lines in view move up (their pixels with them) and
     // only the new ones are drawn.
@@ -76,10 +89,20 @@ void LogView::Append(const std::vector<Piece>& pieces)
     });
     UpdateFrom(changedLine);
     if (QAccessible::isActive()) {
-        QAccessibleTextInsertEvent inserted(this, from, Text().mid(from));
-        QAccessible::updateAccessibility(&inserted);
+        if (dropped.Characters > 0) {
+            QAccessibleEvent changed(this, QAccessible::TextUpdated);
+            QAccessible::updateAccessibility(&changed);
+        } else {
+            QAccessibleTextInsertEvent inserted(this, from, Text().mid(from));
+            QAccessible::updateAccessibility(&inserted);
+        }
     }
     emit textChanged();
+}
+
+void LogView::SetMaxLength(int characters)
+{
+    Log.SetLimit(characters);
 }
 
 void LogView::Clear()
@@ -120,6 +143,7 @@ void LogView::SelectAll()
 void LogView::SetSelection(int anchor, int position)
 {
     if (anchor == Anchor && position == Position) return;
+    FollowEnd = false;
     Anchor = anchor;
     Position = position;
     viewport()->update();
@@ -302,6 +326,7 @@ void LogView::keyPressEvent(QKeyEvent* event)
         vertical->triggerAction(QAbstractSlider::SliderToMinimum);
         horizontal->triggerAction(QAbstractSlider::SliderToMinimum);
     } else if (event == QKeySequence::MoveToEndOfDocument) {
+        FollowEnd = true;
         vertical->triggerAction(QAbstractSlider::SliderToMaximum);
         horizontal->triggerAction(QAbstractSlider::SliderToMinimum);
     } else if (event == QKeySequence::MoveToStartOfLine) {

@@ -9,9 +9,10 @@
 // the same in a full log as in an empty one.
 //
 // The view follows its end: while it shows the last line and the user
-// holds no selection, new text scrolls into view. Scrolled away from the
-// end, or with text selected, the view and the selection stay where the
-// user put them.
+// holds no selection (or pressed Ctrl+End since), new text scrolls into
+// view. Scrolled away from the end, or with text selected, the view and the
+// selection stay where the user put them, also while the oldest lines make
+// room for new ones.
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QElapsedTimer>
@@ -37,6 +38,10 @@ public:
 
     void Append(const std::vector<Piece>& pieces);
     void Clear();
+    // The most characters the log holds (0: no limit). An entry that would
+    // pass it makes room by dropping the oldest whole lines first, so that
+    // the log always ends with the newest entry.
+    void SetMaxLength(int characters);
 
     const QString& Text() const { return Log.Text(); }
     const std::vector<Run>& Runs() const { return Log.Runs(); }
@@ -104,6 +109,9 @@ private:
     LogDrawing Drawing;
     int Anchor = 0;
     int Position = 0;
+    // Ctrl+End was pressed: the view follows its end, selection or not,
+    // until the user selects anew.
+    bool FollowEnd = false;
 
     // Selecting with the mouse: the button is down; the last point, for
     // scrolling while the pointer is outside; a double click's point and

@@ -46,6 +46,7 @@ private slots:
     void contextMenuCopiesAndSelectsAll();
     void clearEmptiesAndGoesToTheTop();
     void screenReadersReadTheText();
+    void fullLogKeepsTheNewestEntries();
     void entriesDrawNeitherFrameNorBars();
     void scrolledLooksAsDrawnWhole_data();
     void scrolledLooksAsDrawnWhole();
@@ -399,6 +400,33 @@ void LogViewTest::scrolledLooksAsDrawnWhole()
         }
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+}
+
+// A log at its limit: entries make room by dropping the oldest whole
+// lines; it ends with the newest entry, stays within the limit, and a
+// selection made before stays on its text while that is there.
+void LogViewTest::fullLogKeepsTheNewestEntries()
+{
+    constexpr int Limit = 3200;
+    View->SetMaxLength(Limit);
+    const int entry = static_cast<int>(Entry(0)[0].Text.size() + Entry(0)[1].Text.size());
+    AddEntries(Limit / entry);
+    QCOMPARE(View->LineText(0), QStringLiteral("TX: [0x01][0x03] 0000"));
+    const int selectedLine = 60;
+    View->Select(View->LineStart(selectedLine), View->LineStart(selectedLine + 1));
+    const QString selected = View->SelectedText();
+    for (int n = Limit / entry; n < Limit / entry + 40; ++n) {
+        View->Append(Entry(n, n % 2 == 1));
+        QVERIFY(View->Text().size() <= Limit);
+        QCOMPARE(View->LineText(View->LineCount() - 2), "RX: [0x01][0x03][0x02] " + QString::number(n).rightJustified(4, '0'));
+        QVERIFY2(View->LineText(0).startsWith("TX: ") || View->LineText(0).startsWith("RX: "), qPrintable(View->LineText(0)));
+        QCOMPARE(LogRuns(View.get()).last().left(8), n % 2 == 1 ? "#ff0000:" : "#ffffff:");
+        if (View->HasSelection()) QCOMPARE(View->SelectedText(), selected);
+    }
+    QVERIFY(!View->Text().contains("0000\n"));
+    QVERIFY(View->Text().size() > Limit / 2);
+    // The selected lines went with the oldest: nothing is left selected.
+    QVERIFY(!View->HasSelection());
 }
 
 // Counts the paint events of the widgets it watches.
