@@ -5,7 +5,7 @@
 // from the same slave in the same run. Also prints the CPU time and the
 // context switches of this process per poll (GUI thread and poller; the
 // slave is a process of its own) at Delay 0 and at Delay 100 (with an empty
-// log and with one near its limit; split into the GUI thread's part and
+// log and with one at its limit; split into the GUI thread's part and
 // the poller's), how long GUI events wait while polling
 // runs, and how long Disconnect takes to end the poller.
 //
@@ -213,7 +213,6 @@ int main(int argc, char** argv)
     // same with a log that has nearly reached its limit, as after a day.
     PollCost slow, slowFullLog;
     int filled = 0;
-    bool fullTooSoon = false;
     if (slowSeconds > 0) {
         window.Button1Click();
         window.findChild<QLineEdit*>("Delay")->setText("100");
@@ -223,20 +222,19 @@ int main(int argc, char** argv)
         disconnect();
 
         // Entries as long as this poller's: a request of 12 bytes, an
-        // answer of 259; room left for twice the polls to come.
+        // answer of 259; the log filled to its limit, so that the entries
+        // to come make room by dropping the oldest lines.
         const std::string tx = "TX: " + std::string(12 * 6, '0') + "\n";
         const std::string rx = "RX: " + std::string(259 * 6, '0') + "\n";
         const int entry = static_cast<int>(tx.size() + rx.size());
-        const int room = static_cast<int>((slowSeconds * 10 + 5) * 2) * entry;
         window.Button1Click();
-        for (filled = 0; filled + entry <= TMainForm::LogLimit - room; filled += entry) {
+        for (filled = 0; filled + entry <= TMainForm::LogLimit; filled += entry) {
             window.AppendLog(tx, rx, false);
         }
         window.RefreshDisplay();
         window.ConnectClick();
         Spin(300);
         slowFullLog = Measure(display, slowSeconds, Spin);
-        fullTooSoon = window.LogFull();
         disconnect();
     }
 
@@ -255,13 +253,12 @@ int main(int argc, char** argv)
                     "(%.2f%% of one core; GUI thread %.1f us, poller %.1f us), %.1f context switches per poll\n",
                     slow.PollsPerSecond, slow.CpuMicroseconds, slow.CpuMicroseconds * slow.PollsPerSecond / 1e4,
                     slow.GuiMicroseconds, slow.OthersMicroseconds, slow.Switches);
-        std::printf("Delay 100, logging on, log of %d characters first (limit %d): %.1f polls/s, CPU time "
-                    "%.1f us per poll (%.2f%% of one core; GUI thread %.1f us, poller %.1f us), %.1f context "
-                    "switches per poll%s\n",
+        std::printf("Delay 100, logging on, log of %d characters first (limit %d, the oldest lines dropped): "
+                    "%.1f polls/s, CPU time %.1f us per poll (%.2f%% of one core; GUI thread %.1f us, poller %.1f us), "
+                    "%.1f context switches per poll\n",
                     filled, TMainForm::LogLimit, slowFullLog.PollsPerSecond, slowFullLog.CpuMicroseconds,
                     slowFullLog.CpuMicroseconds * slowFullLog.PollsPerSecond / 1e4, slowFullLog.GuiMicroseconds,
-                    slowFullLog.OthersMicroseconds, slowFullLog.Switches,
-                    fullTooSoon ? " (the log filled up: figure not valid)" : "");
+                    slowFullLog.OthersMicroseconds, slowFullLog.Switches);
     }
     std::printf("GUI events while polling: median lateness %.1f ms, worst %.1f ms (%zu samples)\n",
                 median, worst, lateness.size());

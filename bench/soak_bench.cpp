@@ -32,16 +32,18 @@ public:
     std::size_t LogBytes = 0;
     std::size_t ErrorLines = 0;
 
-    // As the pane: once full, it takes nothing more and lines need not be built.
-    bool LogFull() override { return Pane.size() >= LogPaneLimit; }
+    // As the pane: once full, the oldest lines make room, a sixteenth of
+    // the limit at a time.
     void AppendLog(const std::string& tx, const std::string& rx, bool rxError) override
     {
         LogBytes += tx.size() + rx.size();
         if (rxError) ++ErrorLines;
-        for (const std::string* line : {&tx, &rx}) {
-            if (Pane.size() < LogPaneLimit)
-                Pane.append(*line, 0, std::min(line->size(), LogPaneLimit - Pane.size()));
+        if (Pane.size() + tx.size() + rx.size() > LogPaneLimit) {
+            const std::size_t end = Pane.find('\n', Pane.size() + tx.size() + rx.size() - LogPaneLimit + LogPaneLimit / 16);
+            Pane.erase(0, end == std::string::npos ? Pane.size() : end + 1);
         }
+        Pane += tx;
+        Pane += rx;
     }
 };
 

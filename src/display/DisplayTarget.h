@@ -33,6 +33,4 @@ public:
     // One log entry: the TX line (sky blue) then the RX line (red when
     // rxError, else white). Lines end with "\n".
     virtual void AppendLog(const std::string& txLine, const std::string& rxLine, bool rxError) = 0;
-    // True while the log takes no more text: the lines need not be built.
-    virtual bool LogFull() { return false; }
 };

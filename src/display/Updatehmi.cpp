@@ -37,7 +37,6 @@ std::string FloatText(std::uint32_t bits)
 
 void AppendLogEntry(DisplayTarget& target, const UpdateHMI& state, ResultCode result)
 {
-    if (target.LogFull()) return;
     target.AppendLog("TX: " + ByteListText(state.TxFrame) + "\n", "RX: " + ByteListText(state.RxFrame) + "\n",
                      result != 0);
 }

@@ -88,7 +88,6 @@ public:
     void ShowWriteStatus(const std::string& count, const std::string& errors,
                          const std::string& status, bool error) override;
     void AppendLog(const std::string& txLine, const std::string& rxLine, bool rxError) override;
-    bool LogFull() override { return Screen->LogFull(); }
 
     // PollerSettings
     std::string ComPortText() override;

@@ -30,6 +30,7 @@ ScreenRefresh::ScreenRefresh(QWidget* window, LogView* log, StatusFields read,
 {
     ReadLine.Fields = read;
     WriteLine.Fields = write;
+    log->SetMaxLength(LogLimit);
     Timer = new QTimer(this);
     Timer->setSingleShot(true);
     Timer->setTimerType(Qt::PreciseTimer);
@@ -69,17 +70,12 @@ void ScreenRefresh::AppendLog(const QString& txLine, const QString& rxLine, bool
 
 void ScreenRefresh::AppendText(const QString& text, const QColor& colour)
 {
-    const int room = LogLimit - LogLength;
-    if (room <= 0 || text.isEmpty()) {
-        return;
-    }
-    PendingLog.push_back({text.size() > room ? text.left(room) : text, colour});
-    LogLength += static_cast<int>(PendingLog.back().Text.size());
+    if (text.isEmpty()) return;
+    PendingLog.push_back({text, colour});
 }
 
 void ScreenRefresh::ClearLog()
 {
-    LogLength = 0;
     PendingLog.clear();
     Log->Clear();
 }

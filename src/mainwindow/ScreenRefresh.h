@@ -28,8 +28,8 @@ class QWidget;
 
 class ScreenRefresh : public QObject {
 public:
-    // The most characters the log takes; further text is dropped until the
-    // log is cleared.
+    // The most characters the log holds; new entries make room by dropping
+    // the oldest lines.
     static constexpr int LogLimit = 4'000'000;
     // The shortest time between two drawings of the window while polling.
     static constexpr int PeriodMs = 40;
@@ -49,10 +49,8 @@ public:
                   int periodMs = PeriodMs);
 
     // One log entry: the request line (sky blue), then the answer line
-    // (red when rxError, else white). A full log takes nothing more; the
-    // entry that reaches the limit is cut there.
+    // (red when rxError, else white). A full log drops its oldest lines.
     void AppendLog(const QString& txLine, const QString& rxLine, bool rxError);
-    bool LogFull() const { return LogLength >= LogLimit; }
     // Empties the log, with what waited for it.
     void ClearLog();
 
@@ -107,7 +105,6 @@ private:
     int Period;
     std::function<bool()> Polling;
     std::function<void()> FlushCells;
-    int LogLength = 0;  // in the log and pending
     // Log text waiting for the next refresh.
     std::vector<LogView::Piece> PendingLog;
     StatusLine ReadLine, WriteLine;

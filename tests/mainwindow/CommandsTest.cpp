@@ -47,7 +47,7 @@ private slots:
     void logLinesAreColoured();
     void logFollowsItsEndAndLeavesTheFocus();
     void clearLogStartsAfresh();
-    void logStopsAtItsLimitUntilCleared();
+    void logKeepsTheNewestEntriesAtItsLimit();
     void copyFromTheLogWhilePolling();
     void logIsNamedForScreenReaders();
 
@@ -419,23 +419,51 @@ void CommandsTest::clearLogStartsAfresh()
     QCOMPARE(LogRuns(Log()).first(), QStringLiteral("#a6caf0:TX: [0x03]"));
 }
 
-void CommandsTest::logStopsAtItsLimitUntilCleared()
+// A log at its limit drops its oldest lines, whole, for the entries that
+// come: it ends with the newest entry and stays within the limit. A
+// selection and a view scrolled up stay on their lines while those last;
+// Ctrl+End goes to the end and follows it again, selection or not.
+void CommandsTest::logKeepsTheNewestEntriesAtItsLimit()
 {
-    // Nearly full with long lines, then one entry that the limit cuts.
     const std::string line = std::string(99, 'x') + "\n";
     std::string bulk;
-    for (int i = 0; i < TMainForm::LogLimit / 100 - 1; ++i) {
+    for (int i = 0; i < TMainForm::LogLimit / 100 - 2; ++i) {
         bulk += line;
     }
     bulk += std::string(90, 'y');
     Window->AppendLog(bulk, "RX: [0x01][0x02][0x03]\n", false);
-    const QString text = Log()->Text();
-    QCOMPARE(text.size(), TMainForm::LogLimit);
-    QVERIFY(text.endsWith(QString(90, 'y') + "RX: [0x01]"));
+    LogView* log = Log();
+    QCOMPARE(log->Text().size(), TMainForm::LogLimit - 200 + 90 + 23);
+    QVERIFY(log->Text().startsWith(QString::fromStdString(line)));
 
-    Window->AppendLog("TX: more\n", "RX: more\n", false);
-    QCOMPARE(Log()->Text().size(), TMainForm::LogLimit);
-    QVERIFY(!Log()->Text().contains("more"));
+    // A line in the middle selected, scrolled up to it.
+    const int chosen = log->LineCount() / 2;
+    log->Select(log->LineStart(chosen), log->LineStart(chosen) + 10);
+    const QString selected = log->SelectedText();
+    log->ShowPosition(log->LineStart(chosen));
+    const int firstShown = log->FirstVisibleLine();
+    QVERIFY(!log->AtEnd());
+    for (int n = 0; n < 3; ++n) {
+        Window->AppendLog("TX: more " + std::to_string(n) + std::string(90, '0') + "\n", "RX: more\n", false);
+        const QString text = Log()->Text();
+        QVERIFY(text.size() <= TMainForm::LogLimit);
+        QVERIFY(text.endsWith(QString("TX: more %1").arg(n) + QString(90, '0') + "\nRX: more\n"));
+        QVERIFY(text.startsWith(QString::fromStdString(line)));
+    }
+    // A good part of the limit went at once, in whole lines.
+    const int droppedLines = firstShown - log->FirstVisibleLine();
+    QVERIFY2(droppedLines > 1000, qPrintable(QString("%1 %2 %3").arg(firstShown).arg(log->FirstVisibleLine()).arg(log->LineCount())));
+    QCOMPARE(log->SelectionStart(), log->LineStart(chosen - droppedLines));
+    QCOMPARE(log->SelectedText(), selected);
+    QVERIFY(!log->AtEnd());
+
+    log->setFocus();
+    QTest::keyClick(log, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(log->AtEnd());
+    Window->AppendLog("TX: last\n", "RX: last\n", false);
+    QVERIFY(Log()->AtEnd());
+    QCOMPARE(log->LineText(log->LineCount() - 2), QStringLiteral("RX: last"));
+    QCOMPARE(log->SelectedText(), selected);
 
     Button("Button1")->click();
     Window->AppendLog("TX: again\n", "RX: again\n", false);

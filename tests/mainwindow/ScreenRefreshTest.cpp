@@ -58,7 +58,7 @@ private slots:
     void whilePollingTheDrawingWaitsAndShowsTheLatest();
     void resetDropsWhatWaited_data();
     void resetDropsWhatWaited();
-    void logEntriesAreColouredAndCutAtTheLimit();
+    void logEntriesAreColouredAndTheNewestKept();
     void clearDropsWhatWaitedForTheLog();
 
 private:
@@ -191,34 +191,31 @@ void ScreenRefreshTest::resetDropsWhatWaited()
     QCOMPARE(other.Texts(), (QStringList{"9", "4", "Time Out", "#ff0000"}));
 }
 
-void ScreenRefreshTest::logEntriesAreColouredAndCutAtTheLimit()
+void ScreenRefreshTest::logEntriesAreColouredAndTheNewestKept()
 {
     Screen->AppendLog("TX: [0x01]\n", "RX: \n", true);
-    QVERIFY(!Screen->LogFull());
-    // Lines up to one character before the limit, then an entry the limit
-    // cuts.
+    // Lines up to one character before the limit, then entries that pass
+    // it: the oldest lines make room, whole, and the newest entry is last.
     QString bulk = QString(99, 'x') + '\n';
     bulk = bulk.repeated((ScreenRefresh::LogLimit - 16) / 100);
     bulk += QString(ScreenRefresh::LogLimit - 16 - 1 - bulk.size(), 'x');
     Screen->AppendLog(bulk, "RX: [0x05]\n", false);
-    QVERIFY(Screen->LogFull());
     Screen->AppendLog("TX: more\n", "RX: more\n", false);
     Screen->Refresh();
     const QString text = Log->Text();
-    QCOMPARE(text.size(), ScreenRefresh::LogLimit);
-    QVERIFY(text.startsWith("TX: [0x01]\nRX: \nxxx"));
-    QVERIFY(text.endsWith("xxR"));
+    QVERIFY(text.size() <= ScreenRefresh::LogLimit);
+    QVERIFY(text.size() > ScreenRefresh::LogLimit * 7 / 8);
+    QVERIFY(text.startsWith(QString(99, 'x') + "\n"));
+    QVERIFY(text.endsWith("xxRX: [0x05]\nTX: more\nRX: more\n"));
     const QStringList runs = LogRuns(Log);
-    QCOMPARE(runs.mid(0, 2), (QStringList{"#a6caf0:TX: [0x01]", "#ff0000:RX: "}));
-    QCOMPARE(runs.last(), QStringLiteral("#ffffff:R"));
+    QCOMPARE(runs.first(), "#a6caf0:" + QString(99, 'x'));
+    QCOMPARE(runs.mid(runs.size() - 3), (QStringList{"#ffffff:RX: [0x05]", "#a6caf0:TX: more", "#ffffff:RX: more"}));
 }
 
 void ScreenRefreshTest::clearDropsWhatWaitedForTheLog()
 {
     Screen->AppendLog(QString(ScreenRefresh::LogLimit, 'x'), "RX: \n", false);
-    QVERIFY(Screen->LogFull());
     Screen->ClearLog();
-    QVERIFY(!Screen->LogFull());
     Screen->AppendLog("TX: [0x01]\n", "RX: [0x02]\n", false);
     Screen->Refresh();
     QCOMPARE(Log->Text(), QStringLiteral("TX: [0x01]\nRX: [0x02]\n"));

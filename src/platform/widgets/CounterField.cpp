@@ -45,10 +45,10 @@ void CounterField::changeEvent(QEvent* event)
 
 void CounterField::paintEvent(QPaintEvent* event)
 {
-    if (!PaintDigits(event->rect())) QLineEdit::paintEvent(event);
+    if (!PaintedDigits(event->rect())) QLineEdit::paintEvent(event);
 }
 
-bool CounterField::PaintDigits(const QRect& area)
+bool CounterField::PaintedDigits(const QRect& area)
 {
     // With the focus there may be a selection or a caret to draw, and a
     // text wider than the field scrolls: the line edit knows how.
@@ -91,15 +91,19 @@ bool CounterField::PaintDigits(const QRect& area)
 
 const QPixmap& CounterField::Frame(const QStyleOptionFrame& panel)
 {
+    // The picture is known by the size of the field it was drawn for: at a
+    // scale such as 1.25 its pixels, in whole numbers, do not give the
+    // field's size back.
     const qreal scale = devicePixelRatioF();
-    if (FrameCache.isNull() || FrameState != static_cast<int>(panel.state) ||
-        FrameCache.deviceIndependentSize() != QSizeF(size()) || FrameCache.devicePixelRatio() != scale) {
+    if (FrameCache.isNull() || FrameState != static_cast<int>(panel.state) || FrameSize != size() ||
+        FrameCache.devicePixelRatio() != scale) {
         FrameCache = QPixmap(size() * scale);
         FrameCache.setDevicePixelRatio(scale);
         FrameCache.fill(Qt::transparent);
         QPainter painter(&FrameCache);
         style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
         FrameState = static_cast<int>(panel.state);
+        FrameSize = size();
     }
     return FrameCache;
 }

@@ -25,11 +25,13 @@ protected:
 private:
     // The frame and ground as the style draws them for the present state.
     const QPixmap& Frame(const QStyleOptionFrame& panel);
-    // Whether the counter is drawn here (true) or left to the line edit;
-    // area is the part to draw.
-    bool PaintDigits(const QRect& area);
+    // Draws the frame and the digits and returns true, or draws nothing and
+    // returns false where the line edit must draw; area is the part to draw.
+    bool PaintedDigits(const QRect& area);
 
     QPixmap FrameCache;
-    // What the picture was drawn for: the style's state flags.
+    // What the picture was drawn for: the style's state flags and the
+    // field's size.
     int FrameState = -1;
+    QSize FrameSize;
 };

@@ -6,6 +6,7 @@
 // state changed (also on a screen scaled by 2: counter_field_test_scale2).
 #include <QApplication>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QTest>
 #include <algorithm>
 
@@ -39,6 +40,7 @@ private slots:
     void looksLikeALineEdit_data();
     void looksLikeALineEdit();
     void followsAChangeOfFont();
+    void keepsItsFramePicture();
 
 private:
     // The two fields' pictures, cut from one picture of their window.
@@ -161,6 +163,57 @@ void CounterFieldTest::followsAChangeOfFont()
     Window->setFocus();
     const auto [plain, counter] = Pictures();
     QCOMPARE(LargestDifference(counter, plain), 0);
+}
+
+// Counts the frames the style draws for one widget.
+class FrameCountingStyle : public QProxyStyle {
+public:
+    explicit FrameCountingStyle(const QWidget* counted) : Counted(counted) {}
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element == PE_PanelLineEdit && widget == Counted) ++Frames;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+    const QWidget* Counted;
+    mutable int Frames = 0;
+};
+
+// A counter whose number changes draws its frame once (for its state and
+// size) and then only its digits, whatever the screen's scale (also 1.25 and 1.5, where the
+// frame's picture in whole pixels is not the field's size times the scale:
+// counter_field_test_scale1_25, _scale1_5). The style draws the frame
+// itself only without the style sheet, which draws it in its own way.
+void CounterFieldTest::keepsItsFramePicture()
+{
+    const QString sheet = qApp->styleSheet();
+    qApp->setStyleSheet(QString());
+    {
+        QWidget window;
+        window.resize(120, 50);
+        auto* counter = new CounterField(&window);
+        counter->setGeometry(13, 11, 71, 24);
+        counter->setReadOnly(true);
+        FrameCountingStyle style(counter);
+        counter->setStyle(&style);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setFocus();
+        counter->setText(QStringLiteral("0"));
+        counter->repaint();
+        QTest::qWait(20);
+        QVERIFY(style.Frames >= 1);
+        style.Frames = 0;
+        for (int count = 1; count <= 10; ++count) {
+            counter->setText(QString::number(count * 997));
+            counter->repaint();
+        }
+        const QImage picture = window.grab().toImage();
+        QVERIFY(Pictures::Ink(picture, picture.rect()) > 5);
+        QCOMPARE(style.Frames, 0);
+        counter->setStyle(nullptr);
+    }
+    qApp->setStyleSheet(sheet);
 }
 
 QTEST_MAIN(CounterFieldTest)

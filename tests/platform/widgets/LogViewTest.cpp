@@ -4,11 +4,15 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QMimeData>
+#include <QScreen>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <map>
 #include <QTest>
 
 #include "support/LogReading.h"
+#include "support/Pictures.h"
 #include "platform/widgets/LogView.h"
 
 namespace {
@@ -42,6 +46,10 @@ private slots:
     void contextMenuCopiesAndSelectsAll();
     void clearEmptiesAndGoesToTheTop();
     void screenReadersReadTheText();
+    void fullLogKeepsTheNewestEntries();
+    void entriesDrawNeitherFrameNorBars();
+    void scrolledLooksAsDrawnWhole_data();
+    void scrolledLooksAsDrawnWhole();
 
 private:
     void AddEntries(int count, int from = 0);
@@ -291,6 +299,183 @@ void LogViewTest::screenReadersReadTheText()
     text->selection(0, &start, &end);
     QCOMPARE(View->Text().mid(start, end - start), View->LineText(1) + "\n");
     QCOMPARE(text->offsetAtPoint(View->viewport()->mapToGlobal(LinePoint(2, 3))), View->LineStart(2) + 3);
+}
+
+void LogViewTest::scrolledLooksAsDrawnWhole_data()
+{
+    QTest::addColumn<QString>("means");
+    QTest::newRow("wheel, notches of 40") << "wheel";
+    QTest::newRow("wheel, notches of 50") << "wheel50";
+    QTest::newRow("wheel, pixels") << "pixels";
+    QTest::newRow("scroll bar steps") << "bar";
+    QTest::newRow("scroll bar dragged") << "drag";
+    QTest::newRow("arrow keys") << "keys";
+    QTest::newRow("page keys") << "pages";
+}
+
+// The log as the screen shows it after scrolling, up and down by 1 to 5
+// lines (by wheel, by the scroll bar, by keys) while entries keep coming,
+// is the picture a drawing of the whole view gives: the pixels the scroll
+// moved and the lines drawn again meet; the top margin stays black. (On
+// screens scaled by 2, 1.25 and 1.5 too: log_view_test_scale2, _scale1_25,
+// _scale1_5.)
+void LogViewTest::scrolledLooksAsDrawnWhole()
+{
+    QFETCH(QString, means);
+    AddEntries(60);
+    QWidget* area = View->viewport();
+    QScrollBar* vertical = View->verticalScrollBar();
+    const auto scroll = [&](int lines) {  // > 0: down, toward the end
+        const QPointF at(area->width() / 2.0, area->height() / 2.0);
+        const auto wheel = [&](QPoint pixels, QPoint angle) {
+            QWheelEvent event(at, area->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(area, &event);
+        };
+        if (means == "wheel") {
+            wheel({}, QPoint(0, -40 * lines));
+        } else if (means == "wheel50") {
+            for (int part = 0; part < 4; ++part) wheel({}, QPoint(0, -10 * lines));
+        } else if (means == "pixels") {
+            wheel(QPoint(0, -7 * lines), QPoint(0, -40 * lines));
+        } else if (means == "bar") {
+            for (int step = 0; step < std::abs(lines); ++step) {
+                vertical->triggerAction(lines > 0 ? QAbstractSlider::SliderSingleStepAdd
+                                                  : QAbstractSlider::SliderSingleStepSub);
+            }
+        } else if (means == "drag") {
+            vertical->setSliderPosition(vertical->value() + lines);
+        } else if (means == "keys") {
+            for (int step = 0; step < std::abs(lines); ++step) QTest::keyClick(View.get(), lines > 0 ? Qt::Key_Down : Qt::Key_Up);
+        } else {
+            QTest::keyClick(View.get(), lines > 0 ? Qt::Key_PageDown : Qt::Key_PageUp);
+        }
+    };
+    // What the screen shows of the viewport, in the screen's pixels. (The
+    // offscreen screen's picture of one window is cut to the window's size
+    // unscaled, and its picture of the screen lays the window's pixels at
+    // its place unscaled: the viewport is found there.)
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        const QPoint corner = View->windowHandle()->position();
+        const QImage screen =
+            View->screen()->grabWindow(0, 0, 0, corner.x() + View->width(), corner.y() + View->height()).toImage();
+        const QPointF place = QPointF(corner) + QPointF(area->mapTo(View.get(), QPoint(0, 0))) * screen.devicePixelRatio();
+        return screen.copy(QRect(place.toPoint(), (QSizeF(area->size()) * screen.devicePixelRatio()).toSize()))
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    // The same after the whole viewport was drawn again.
+    const auto whole = [&] {
+        area->repaint();
+        return shown();
+    };
+    View->setFocus();
+    QTest::keyClick(View.get(), Qt::Key_Home, Qt::ControlModifier);
+    shown();
+    int entry = 60;
+    QStringList faults;
+    for (int lines : {1, 2, 3, 4, 5, -1, -2, -3, -4, -5, 3, 5, -2, 4}) {
+        const int before = vertical->value();
+        scroll(lines);
+        const int after = vertical->value();
+        View->Append(Entry(entry++));
+        const QImage real = shown();
+        const QImage drawn = whole();
+        QVERIFY(Pictures::Ink(drawn, drawn.rect()) > 100);
+        if (real != drawn) {
+            QRect differing;
+            for (int y = 0; y < std::min(real.height(), drawn.height()); ++y) {
+                for (int x = 0; x < std::min(real.width(), drawn.width()); ++x) {
+                    if (real.pixel(x, y) != drawn.pixel(x, y)) differing |= QRect(x, y, 1, 1);
+                }
+            }
+            faults << QString("%1 lines, line %2 to %3: pixels differ in (%4, %5) to (%6, %7)")
+                          .arg(lines)
+                          .arg(before)
+                          .arg(after)
+                          .arg(differing.left())
+                          .arg(differing.top())
+                          .arg(differing.right())
+                          .arg(differing.bottom());
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+}
+
+// A log at its limit: entries make room by dropping the oldest whole
+// lines; it ends with the newest entry, stays within the limit, and a
+// selection made before stays on its text while that is there.
+void LogViewTest::fullLogKeepsTheNewestEntries()
+{
+    constexpr int Limit = 3200;
+    View->SetMaxLength(Limit);
+    const int entry = static_cast<int>(Entry(0)[0].Text.size() + Entry(0)[1].Text.size());
+    AddEntries(Limit / entry);
+    QCOMPARE(View->LineText(0), QStringLiteral("TX: [0x01][0x03] 0000"));
+    const int selectedLine = 60;
+    View->Select(View->LineStart(selectedLine), View->LineStart(selectedLine + 1));
+    const QString selected = View->SelectedText();
+    for (int n = Limit / entry; n < Limit / entry + 40; ++n) {
+        View->Append(Entry(n, n % 2 == 1));
+        QVERIFY(View->Text().size() <= Limit);
+        QCOMPARE(View->LineText(View->LineCount() - 2), "RX: [0x01][0x03][0x02] " + QString::number(n).rightJustified(4, '0'));
+        QVERIFY2(View->LineText(0).startsWith("TX: ") || View->LineText(0).startsWith("RX: "), qPrintable(View->LineText(0)));
+        QCOMPARE(LogRuns(View.get()).last().left(8), n % 2 == 1 ? "#ff0000:" : "#ffffff:");
+        if (View->HasSelection()) QCOMPARE(View->SelectedText(), selected);
+    }
+    QVERIFY(!View->Text().contains("0000\n"));
+    QVERIFY(View->Text().size() > Limit / 2);
+    // The selected lines went with the oldest: nothing is left selected.
+    QVERIFY(!View->HasSelection());
+}
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(std::initializer_list<QWidget*> widgets)
+    {
+        for (QWidget* widget : widgets) {
+            widget->installEventFilter(this);
+            Counts[widget] = 0;
+        }
+    }
+    std::map<QObject*, int> Counts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++Counts[watched];
+        return false;
+    }
+};
+
+// The view shows both bars always, of itself: entries that come while it
+// follows its end draw the new lines and nothing of the frame or of the
+// bars around them (but the vertical bar when its slider moves), however
+// long the scroll area takes to lay its parts out after them.
+void LogViewTest::entriesDrawNeitherFrameNorBars()
+{
+    View = std::make_unique<LogView>();
+    View->resize(300, 150);
+    View->show();
+    QVERIFY(QTest::qWaitForWindowExposed(View.get()));
+    QScrollBar* vertical = View->verticalScrollBar();
+    QScrollBar* horizontal = View->horizontalScrollBar();
+    QVERIFY(vertical->isVisible());
+    QVERIFY(horizontal->isVisible());
+    AddEntries(2000);
+    QTest::qWait(50);
+    QVERIFY(View->AtEnd());
+    PaintCounter paints{View.get(), View->viewport(), vertical, horizontal};
+    for (int n = 0; n < 20; ++n) {
+        View->Append(Entry(2000 + n));
+        QTest::qWait(10);
+    }
+    QVERIFY(View->AtEnd());
+    QVERIFY(paints.Counts[View->viewport()] >= 1);
+    QCOMPARE(paints.Counts[View.get()], 0);
+    QCOMPARE(paints.Counts[horizontal], 0);
+    QVERIFY2(paints.Counts[vertical] <= 2, qPrintable(QString::number(paints.Counts[vertical])));
 }
 
 QTEST_MAIN(LogViewTest)
