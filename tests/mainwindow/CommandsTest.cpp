@@ -425,7 +425,10 @@ void CommandsTest::clearLogStartsAfresh()
 // Ctrl+End goes to the end and follows it again, selection or not.
 void CommandsTest::logKeepsTheNewestEntriesAtItsLimit()
 {
-    const std::string line = std::string(99, 'x') + "\n";
+    // Built by appending: gcc 12 takes the temporary of `string + "\n"`
+    // for a copy out of bounds (-Warray-bounds).
+    std::string line(99, 'x');
+    line += '\n';
     std::string bulk;
     for (int i = 0; i < TMainForm::LogLimit / 100 - 2; ++i) {
         bulk += line;
@@ -444,7 +447,9 @@ void CommandsTest::logKeepsTheNewestEntriesAtItsLimit()
     const int firstShown = log->FirstVisibleLine();
     QVERIFY(!log->AtEnd());
     for (int n = 0; n < 3; ++n) {
-        Window->AppendLog("TX: more " + std::to_string(n) + std::string(90, '0') + "\n", "RX: more\n", false);
+        std::string entry = "TX: more " + std::to_string(n);
+        entry.append(90, '0').append("\n");
+        Window->AppendLog(entry, "RX: more\n", false);
         const QString text = Log()->Text();
         QVERIFY(text.size() <= TMainForm::LogLimit);
         QVERIFY(text.endsWith(QString("TX: more %1").arg(n) + QString(90, '0') + "\nRX: more\n"));
