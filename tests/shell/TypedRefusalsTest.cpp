@@ -110,22 +110,10 @@ private:
         QVERIFY(Control<QPushButton>(Main(), "WriteData")->isEnabled());
     }
 
-    // Runs steps inside the write editor, which "Write Data To Slave"
-    // shows modally, and closes it afterwards.
+    // Runs steps inside the write editor and closes it afterwards.
     void InWriteEditor(const std::function<void(TForm1&)>& steps)
     {
-        TForm1& editor = Windows->Form1();
-        bool ran = false;
-        QTimer::singleShot(0, &editor, [&] {
-            if (QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &editor; }, 10000) &&
-                QTest::qWaitForWindowActive(&editor)) {
-                steps(editor);
-                ran = true;
-            }
-            editor.reject();
-        });
-        QTest::mouseClick(Control<QPushButton>(Main(), "WriteData"), Qt::LeftButton);
-        QVERIFY2(ran, "the write editor did not come up");
+        QVERIFY2(::InWriteEditor(*Windows, steps), "the write editor did not come up");
     }
 
 private slots:
