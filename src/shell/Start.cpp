@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "mainwindow/ProjectInfo.h"
+#include "platform/widgets/AccessibleNames.h"
 #include "platform/widgets/ButtonKeys.h"
 #include "ui_Start.h"
 
@@ -29,6 +30,8 @@ TForm2::TForm2(QWidget* mainWindow)
     // Only the main window's closing ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QString::fromLatin1(ProjectWebAddress));
+    // The caption is a web address; a screen reader says what the window is.
+    NameWindow(this, WindowRole::Dialog, QStringLiteral("Quorvane start notice"));
     setFixedSize(NoticeWidth, NoticeHeight);
 
     QFont terminal;

@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 
 #include "display/TextChecks.h"
+#include "platform/widgets/AccessibleGrid.h"
 #include "platform/widgets/AccessibleNames.h"
 #include "platform/widgets/AnsiText.h"
 #include "platform/widgets/ButtonKeys.h"
@@ -59,6 +60,8 @@ public:
         editor->setFrame(false);
         const int column = index.column();
         const int row = index.row() + 1;
+        // A screen reader names the field by the address it writes.
+        editor->setAccessibleName(QStringLiteral("Value of ") + Form->CellText(0, row));
         TForm1* form = Form;
         QObject::connect(editor, &QLineEdit::textEdited, form,
                          [form, column, row](const QString& text) {
@@ -215,6 +218,8 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TForm
     for (QComboBox* box : {ui->WriteModbusFunction, ui->DataFormat}) {
         ShapeComboBox(box);
     }
+    NameWindow(this, WindowRole::Dialog, windowTitle());
+    ReadGridAsTable(grid, QStringLiteral("Values"), GridHeadings::Header);
     NameControlsByTheirLabels(this);
     ReturnPressesButtons(this);
     // The controls stand where they are: a smaller window would hide them.
