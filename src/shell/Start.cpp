@@ -15,8 +15,11 @@ constexpr int NoticeHeight = 286;
 const char* const Indent = "     ";
 
 // Bold yellow on black in the fixed-pitch terminal face, whatever the
-// visual style says about edit boxes.
-const char* const MemoLook = "QPlainTextEdit { background-color: black; color: yellow; }";
+// visual style says about edit boxes. With the keyboard it is framed in
+// the style's focus colour; without, its frame is as black as its ground.
+const char* const MemoLook =
+    "QPlainTextEdit { background-color: black; color: yellow; border: 2px solid black; }"
+    "QPlainTextEdit:focus { border-color: #54307f; }";
 }  // namespace
 
 TForm2::TForm2(QWidget* mainWindow)
