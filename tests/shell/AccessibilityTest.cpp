@@ -15,9 +15,6 @@
 
 Q_DECLARE_METATYPE(QAccessible::Role)
 
-namespace {
-enum class Window { Main, Editor, Notice };
-}  // namespace
 Q_DECLARE_METATYPE(Window)
 
 class AccessibilityTest : public QObject {
@@ -27,15 +24,7 @@ private:
     std::unique_ptr<MessageBoxRecorder> Boxes;
     std::unique_ptr<QuorvaneWindows> Windows;
 
-    QWidget& WindowOf(Window which)
-    {
-        switch (which) {
-        case Window::Main: return Windows->MainForm();
-        case Window::Editor: return Windows->Form1();
-        case Window::Notice: return *Windows->Form2();
-        }
-        return Windows->MainForm();
-    }
+    QWidget& WindowOf(Window which) { return ::WindowOf(*Windows, which); }
 
     static QAccessibleInterface* Interface(QWidget* widget) { return QAccessible::queryAccessibleInterface(widget); }
 

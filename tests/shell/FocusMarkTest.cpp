@@ -16,7 +16,6 @@
 using namespace Pictures;
 
 namespace {
-enum class Window { Main, Editor, Notice };
 
 // The style's focus colour.
 const QRgb FocusColour = qRgb(0x54, 0x30, 0x7f);
@@ -53,15 +52,7 @@ private:
     std::unique_ptr<MessageBoxRecorder> Boxes;
     std::unique_ptr<QuorvaneWindows> Windows;
 
-    QWidget& WindowOf(Window which)
-    {
-        switch (which) {
-        case Window::Main: return Windows->MainForm();
-        case Window::Editor: return Windows->Form1();
-        case Window::Notice: return *Windows->Form2();
-        }
-        return Windows->MainForm();
-    }
+    QWidget& WindowOf(Window which) { return ::WindowOf(*Windows, which); }
 
 private slots:
     void initTestCase()

@@ -42,6 +42,19 @@ inline void PrepareRunTest()
     TForm1::SetSetupWriteGridPause(0);
 }
 
+// The windows of a run, as a test's table names them.
+enum class Window { Main, Editor, Notice };
+
+inline QWidget& WindowOf(QuorvaneWindows& windows, Window which)
+{
+    switch (which) {
+    case Window::Main: return windows.MainForm();
+    case Window::Editor: return windows.Form1();
+    case Window::Notice: return *windows.Form2();
+    }
+    return windows.MainForm();
+}
+
 inline void Choose(QComboBox* box, int index)
 {
     box->setCurrentIndex(index);
