@@ -2,9 +2,11 @@
 # check-accessibility.sh: starts Quorvane on a private virtual X display
 # with its accessibility bridge on, as a screen reader would find it, and
 # reads every window's controls over AT-SPI (scripts/accessibility_tree.py):
-# it prints each control's role, name and states, presses "I understand
-# and agree" through AT-SPI, and says which edit boxes or lists have no
-# name of their own. Exits 0 when every one has.
+# it prints each control's role, name and states, checks the windows' roles
+# and names, presses "I understand and agree" through AT-SPI, polls a test
+# slave and reads the data grid as a table, opens and closes the write
+# editor, and says which edit boxes or lists have no name of their own.
+# Exits 0 when every check passed.
 #
 #   scripts/check-accessibility.sh [BUILD-DIR]    (default build/)
 #
@@ -26,10 +28,21 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 [ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target quorvane >/dev/null
+cmake --build "$build" --target quorvane modbus_test_slave >/dev/null
 
 # A private virtual display ($display) and a scratch folder ($work).
 source "$root/scripts/private-display.sh"
+
+# A Modbus TCP slave on a port the system picks; it says "READY <port>".
+"$build/tests/support/modbus_test_slave" --tcp 0 >"$work/slave.out" 2>&1 &
+slave=$!
+trap 'kill "$slave" 2>/dev/null || true; cleanup' EXIT
+for _ in $(seq 100); do
+  grep -q '^READY' "$work/slave.out" && break
+  kill -0 "$slave" 2>/dev/null || { cat "$work/slave.out" >&2; exit 1; }
+  sleep 0.1
+done
+export SLAVE_PORT=$(awk '/^READY/ {print $2}' "$work/slave.out")
 
 # A session bus of its own, with the accessibility bus on it; the program
 # and the reader meet there.

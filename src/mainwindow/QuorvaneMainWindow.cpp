@@ -7,6 +7,7 @@
 
 #include "display/TextChecks.h"
 #include "display/Updatehmi.h"
+#include "platform/widgets/AccessibleGrid.h"
 #include "platform/widgets/AccessibleNames.h"
 #include "platform/widgets/AnsiText.h"
 #include "platform/widgets/ButtonKeys.h"
@@ -130,7 +131,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent), Form(std::make_unique<U
     setWindowTitle(QString::fromLatin1(ProgramName) + QString(CaptionGap, QLatin1Char(' ')) +
                    QString::fromLatin1(ProjectWebAddress));
     // A screen reader says the program's name, not the caption's padding.
-    setAccessibleName(QString::fromLatin1(ProgramName));
+    NameWindow(this, WindowRole::Frame, QString::fromLatin1(ProgramName));
     resize(ClientWidth, ClientHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -197,6 +198,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent), Form(std::make_unique<U
     // Tab and Shift+Tab go on to the next or previous control; the arrow
     // keys move between cells.
     view->setTabKeyNavigation(false);
+    ReadGridAsTable(view, QStringLiteral("Data"), GridHeadings::FirstRow);
     NameControlsByTheirLabels(this);
     ReturnPressesButtons(this);
 

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "mainwindow/ProjectInfo.h"
+#include "platform/widgets/AccessibleNames.h"
 #include "platform/widgets/ButtonKeys.h"
 #include "ui_Start.h"
 
@@ -14,8 +15,11 @@ constexpr int NoticeHeight = 286;
 const char* const Indent = "     ";
 
 // Bold yellow on black in the fixed-pitch terminal face, whatever the
-// visual style says about edit boxes.
-const char* const MemoLook = "QPlainTextEdit { background-color: black; color: yellow; }";
+// visual style says about edit boxes. With the keyboard it is framed in
+// the style's focus colour; without, its frame is as black as its ground.
+const char* const MemoLook =
+    "QPlainTextEdit { background-color: black; color: yellow; border: 2px solid black; }"
+    "QPlainTextEdit:focus { border-color: #54307f; }";
 }  // namespace
 
 TForm2::TForm2(QWidget* mainWindow)
@@ -29,6 +33,8 @@ TForm2::TForm2(QWidget* mainWindow)
     // Only the main window's closing ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QString::fromLatin1(ProjectWebAddress));
+    // The caption is a web address; a screen reader says what the window is.
+    NameWindow(this, WindowRole::Dialog, QStringLiteral("Quorvane start notice"));
     setFixedSize(NoticeWidth, NoticeHeight);
 
     QFont terminal;

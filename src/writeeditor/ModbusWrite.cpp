@@ -1,15 +1,18 @@
 #include "writeeditor/ModbusWrite.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
 #include "display/TextChecks.h"
+#include "platform/widgets/AccessibleGrid.h"
 #include "platform/widgets/AccessibleNames.h"
 #include "platform/widgets/AnsiText.h"
 #include "platform/widgets/ButtonKeys.h"
@@ -57,6 +60,8 @@ public:
         editor->setFrame(false);
         const int column = index.column();
         const int row = index.row() + 1;
+        // A screen reader names the field by the address it writes.
+        editor->setAccessibleName(QStringLiteral("Value of ") + Form->CellText(0, row));
         TForm1* form = Form;
         QObject::connect(editor, &QLineEdit::textEdited, form,
                          [form, column, row](const QString& text) {
@@ -102,21 +107,94 @@ private:
     TForm1* Form;
 };
 
-// The grid reached by the keyboard with no cell current puts the cursor on
-// the first value, so that typing goes there.
-class FirstValueOnFocus final : public QObject {
+// Every key typed while the grid has the keyboard goes into a value cell,
+// and a click on a value cell opens its editor there and then. Qt's own
+// way would lose keys: a click on the current cell opens its editor only
+// once no double click can follow, and keys typed meanwhile are dropped;
+// a key that reaches the grid while the cell's editor is open but without
+// the focus only hands the focus over, and is dropped as well.
+class KeysIntoValueCells final : public QObject {
 public:
-    using QObject::QObject;
+    explicit KeysIntoValueCells(QTableWidget* grid)
+        : QObject(grid), Grid(grid), Viewport(grid->viewport())
+    {
+        Grid->installEventFilter(this);
+        Viewport->installEventFilter(this);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto* grid = static_cast<QTableWidget*>(watched);
-        if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason &&
-            !grid->currentIndex().isValid() && grid->rowCount() > 0) {
-            grid->setCurrentCell(0, 1);
+        if (watched == Grid && event->type() == QEvent::FocusIn) {
+            // Reached by the keyboard with no cell current: the cursor goes
+            // to the first value, so that typing goes there.
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason &&
+                !Grid->currentIndex().isValid()) {
+                Grid->setCurrentIndex(FirstValueCell());
+            }
+            return false;
+        }
+        if (watched == Grid && event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            return IsTyping(*key) && PlaceKey(key);
+        }
+        // The viewport also reports its own end, after the grid has gone:
+        // the grid is looked at for mouse events only.
+        if (watched == Viewport && event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            const QModelIndex cell = Grid->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (cell == Grid->currentIndex() && TakesValue(cell) && Grid->indexWidget(cell) == nullptr) {
+                Grid->edit(cell);
+            }
         }
         return false;
     }
+
+private:
+    static bool IsTyping(const QKeyEvent& key)
+    {
+        const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+        return !key.text().isEmpty() && key.text().front().isPrint() && (key.modifiers() & commands) == 0;
+    }
+
+    static bool TakesValue(const QModelIndex& cell)
+    {
+        return cell.isValid() && (cell.flags() & Qt::ItemIsEditable) != 0;
+    }
+
+    QModelIndex FirstValueCell() const
+    {
+        const QModelIndex first = Grid->model()->index(0, 1);
+        return TakesValue(first) ? first : QModelIndex();
+    }
+
+    // Into the current value cell's editor, opened for it when it is not;
+    // with no value cell current, into the first one. A grid with no value
+    // cell at all has nowhere to put the key: the user hears so.
+    bool PlaceKey(QKeyEvent* key)
+    {
+        QModelIndex cell = Grid->currentIndex();
+        if (!TakesValue(cell)) {
+            cell = FirstValueCell();
+            if (cell.isValid()) {
+                Grid->setCurrentIndex(cell);
+            }
+        }
+        QWidget* editor = cell.isValid() ? Grid->indexWidget(cell) : nullptr;
+        if (cell.isValid() && editor == nullptr) {
+            Grid->edit(cell);
+            editor = Grid->indexWidget(cell);
+        }
+        if (editor == nullptr) {
+            QApplication::beep();
+            return true;
+        }
+        editor->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(editor, key);
+        return true;
+    }
+
+    QTableWidget* Grid;
+    QWidget* Viewport;
 };
 }  // namespace
 
@@ -136,10 +214,12 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TForm
     header->setSectionsClickable(false);
     header->setSectionResizeMode(QHeaderView::Fixed);
     grid->setTabKeyNavigation(false);
-    grid->installEventFilter(new FirstValueOnFocus(grid));
+    new KeysIntoValueCells(grid);
     for (QComboBox* box : {ui->WriteModbusFunction, ui->DataFormat}) {
         ShapeComboBox(box);
     }
+    NameWindow(this, WindowRole::Dialog, windowTitle());
+    ReadGridAsTable(grid, QStringLiteral("Values"), GridHeadings::Header);
     NameControlsByTheirLabels(this);
     ReturnPressesButtons(this);
     // The controls stand where they are: a smaller window would hide them.
@@ -460,11 +540,20 @@ bool TForm1::CheckValueCell(int row)
     const QModelIndex cell = grid->model()->index(row - 1, 1);
     const bool editing = grid->indexWidget(cell) != nullptr;
     ShowMessageBox(ValueErrorText(function, format));
-    // The box took the focus, and the in-place editor closed with it: the
-    // editor comes back on the cell, holding the default.
-    if (editing && grid->isVisible() && grid->currentIndex() == cell &&
-        grid->indexWidget(cell) == nullptr) {
-        grid->edit(cell);
+    // The editor is on the cell again, holding the default, all of it
+    // selected and with the keyboard: what the user types next replaces it.
+    // The box may have taken it away with the focus, or (when it was gone
+    // before the window system moved the focus) left it open with the
+    // caret behind the default, where the next key would make a text that
+    // is refused once more.
+    if (editing && grid->isVisible() && grid->currentIndex() == cell) {
+        if (grid->indexWidget(cell) == nullptr) {
+            grid->edit(cell);
+        }
+        if (auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(cell))) {
+            editor->selectAll();
+            editor->setFocus(Qt::OtherFocusReason);
+        }
     }
     return false;
 }

@@ -221,6 +221,16 @@ bool CheckValueText(int functionIndex, int formatIndex, std::string_view text)
     }
 }
 
+bool ShowsValue(int functionIndex, int formatIndex, std::string_view text)
+{
+    if (!CheckValueText(functionIndex, formatIndex, text)) {
+        return false;
+    }
+    // Every other format's check takes whole values only.
+    return IsCoilFunction(functionIndex) || formatIndex != Signed ||
+           text.find_first_of("0123456789") != std::string_view::npos;
+}
+
 std::string DefaultValueText(int functionIndex, int formatIndex)
 {
     if (IsCoilFunction(functionIndex)) {
@@ -305,10 +315,19 @@ std::string BuildWriteRequest(const WriteEditorState& state, WriteRequest& reque
         return NoFormatText;
     }
 
+    // What goes out is what the cells show, before a request number is
+    // taken.
+    const long long n = LenientInteger(state.LengthText);
+    for (std::size_t cell = 0; cell < state.ValueCells.size() && static_cast<long long>(cell) < n; ++cell) {
+        if (RowHoldsValue(state.FormatIndex, static_cast<int>(cell) + 1) &&
+            !ShowsValue(state.FunctionIndex, state.FormatIndex, state.ValueCells[cell])) {
+            return ValueErrorText(state.FunctionIndex, state.FormatIndex);
+        }
+    }
+
     request = WriteRequest{};
     request.FunctionCode = code;
     request.StartAddress = static_cast<std::uint16_t>(LenientInteger(state.StartAddressText));
-    const long long n = LenientInteger(state.LengthText);
     request.RegisterOrByteCount = static_cast<std::uint8_t>(n);
     if (state.FunctionIndex == FunctionIndex15) {
         request.CoilCount = static_cast<std::uint16_t>(n);

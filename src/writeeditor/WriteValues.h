@@ -40,6 +40,11 @@ bool CanSelectWriteCell(int formatIndex, int column, int row);
 std::string ReferenceNumberText(int functionIndex, std::uint16_t startAddress, int row);
 
 bool CheckValueText(int functionIndex, int formatIndex, std::string_view text);
+// Whether a cell's text shows a value that may be written: it passes the
+// check, and it is more than what the check lets through only so that a
+// value can be typed (a lone "-" on the way to "-5", which would be read
+// as 0).
+bool ShowsValue(int functionIndex, int formatIndex, std::string_view text);
 std::string DefaultValueText(int functionIndex, int formatIndex);
 std::string ValueErrorText(int functionIndex, int formatIndex);
 // Sixteen digits after "0b", the first of them bit 15.
@@ -67,7 +72,8 @@ struct WriteEditorState {
 // thread. The first request carries 1.
 extern std::uint16_t WriteTransactionCounter;
 
-// Fills request from the editor's state, or refuses. Returns the message
+// Fills request from the editor's state, or refuses. A value cell that
+// shows no value (ShowsValue) is refused with its format's message. Returns the message
 // to show for a refusal, or an empty text when request is ready to queue.
 // A refusal for an odd float length comes after the counter has moved on,
 // so that request number is used up.

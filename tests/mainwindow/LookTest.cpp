@@ -7,6 +7,7 @@
 // QT_SCALE_FACTOR=2).
 #include <QScrollBar>
 #include <QTableView>
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 
@@ -28,6 +29,8 @@ private slots:
 
     void boldTextIsHeavierThanRegular_data();
     void boldTextIsHeavierThanRegular();
+    void slashStandsAsInTheRegularFace_data();
+    void slashStandsAsInTheRegularFace();
     void listsShowReadableRows_data();
     void listsShowReadableRows();
     void disabledTextStaysReadable_data();
@@ -147,6 +150,59 @@ void LookTest::boldTextIsHeavierThanRegular()
     QVERIFY2(regularInk > 5, qPrintable(figures));
     QVERIFY2(boldInk >= 1.3 * regularInk, qPrintable(figures));
     QVERIFY2(!wider || boldWidth > regularWidth, qPrintable(figures));
+}
+
+void LookTest::slashStandsAsInTheRegularFace_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::newRow("slash") << "/";
+    QTest::newRow("backslash") << "\\";
+    QTest::newRow("bar") << "|";
+}
+
+// A path typed into the serial port field ("/dev/ttyUSB0") in the bold
+// face, beside the same text in the regular face: a slash widens no more
+// than a letter does, so no gap opens after it. Measured on six pairs
+// ("/d/d/d/d/d/d" against "ld" six times), each at its own fraction of a
+// pixel: the widths of their ink, bold less regular, per pair.
+void LookTest::slashStandsAsInTheRegularFace()
+{
+    QFETCH(QString, first);
+    constexpr int Pairs = 6;
+    QComboBox* port = Combo("COMNr");
+    QLineEdit* field = port->lineEdit();
+    const QFont bold = field->font();
+    QVERIFY(bold.bold());
+    QFont regular = bold;
+    regular.setBold(false);
+    const auto widening = [&](const QString& pair, QString& figures) {
+        port->setEditText(pair.repeated(Pairs));
+        field->setCursorPosition(0);
+        const QImage boldPicture = Picture();
+        field->setFont(regular);
+        const QImage regularPicture = Picture();
+        field->setFont(bold);
+        const qreal scale = boldPicture.devicePixelRatio();
+        const QRect logical = TextArea(port);
+        const QRect area(QPoint(qRound(logical.left() * scale), qRound(logical.top() * scale)),
+                         QPoint(qRound((logical.right() + 1) * scale) - 1,
+                                qRound((logical.bottom() + 1) * scale) - 1));
+        const int boldWidth = InkBounds(boldPicture, area).width();
+        const int regularWidth = InkBounds(regularPicture, area).width();
+        figures += QString("\"%1\" %2 px bold, %3 px regular; ").arg(pair.repeated(Pairs)).arg(boldWidth).arg(regularWidth);
+        return double(boldWidth - regularWidth) / Pairs;
+    };
+    QString figures;
+    const double slash = widening(first + "d", figures);
+    const double letter = widening("ld", figures);
+    const double scale = Picture().devicePixelRatio();
+    figures += QString("at scale %1 a pair widens by %2 px with %3, %4 px with a letter")
+                   .arg(scale)
+                   .arg(slash, 0, 'f', 2)
+                   .arg(first)
+                   .arg(letter, 0, 'f', 2);
+    std::printf("%s\n", qPrintable(figures));
+    QVERIFY2(slash <= letter + 0.5 * scale, qPrintable(figures));
 }
 
 void LookTest::listsShowReadableRows_data()

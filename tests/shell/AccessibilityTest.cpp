@@ -1,8 +1,10 @@
 // What a screen reader reads of the windows the program makes, through the
 // same accessibility interface the desktop's assistive technology uses:
-// every control's role and name, edit boxes and lists named by the label
-// beside them, the counters read-only, the grid's column headings, and the
-// main window named by the program's name alone.
+// edit boxes and lists named by the label beside them, the counters
+// read-only, each window in the role and with the name that say what it
+// is, only the windows on the screen, and the grids as tables: named, their
+// headings as column headers, their rows counted from the first value, and
+// each value tied to its address.
 #include <QAccessible>
 #include <QAccessibleTableInterface>
 #include <QTableView>
@@ -13,9 +15,6 @@
 
 Q_DECLARE_METATYPE(QAccessible::Role)
 
-namespace {
-enum class Window { Main, Editor, Notice };
-}  // namespace
 Q_DECLARE_METATYPE(Window)
 
 class AccessibilityTest : public QObject {
@@ -25,15 +24,7 @@ private:
     std::unique_ptr<MessageBoxRecorder> Boxes;
     std::unique_ptr<QuorvaneWindows> Windows;
 
-    QWidget& WindowOf(Window which)
-    {
-        switch (which) {
-        case Window::Main: return Windows->MainForm();
-        case Window::Editor: return Windows->Form1();
-        case Window::Notice: return *Windows->Form2();
-        }
-        return Windows->MainForm();
-    }
+    QWidget& WindowOf(Window which) { return ::WindowOf(*Windows, which); }
 
     static QAccessibleInterface* Interface(QWidget* widget) { return QAccessible::queryAccessibleInterface(widget); }
 
@@ -58,7 +49,9 @@ private slots:
     void controlsAreNamed();
     void everyFieldHasANameOfItsOwn_data();
     void everyFieldHasANameOfItsOwn();
-    void gridColumnsAreHeaded();
+    void gridsReadAsTables_data();
+    void gridsReadAsTables();
+    void windowsOnTheScreen();
 };
 
 void AccessibilityTest::controlsAreNamed_data()
@@ -75,50 +68,37 @@ void AccessibilityTest::controlsAreNamed_data()
     };
     using A = QAccessible;
     const Window main = Window::Main;
-    row(main, "", A::Client, "Quorvane");
+    // What the program itself names; what Qt takes from a control's own
+    // text (buttons, check boxes, panels, labels) is not looked at here.
+    row(main, "", A::Window, "Quorvane");
     row(main, "MbusSlaveAddress", A::EditableText, "Slave Address");
     row(main, "MbusFunction", A::ComboBox, "Function");
     row(main, "DataFormat", A::ComboBox, "Data Format");
-    row(main, "AllFloats", A::CheckBox, "Show all registers for float formats");
     row(main, "MbusStartAddress", A::EditableText, "Start address");
     row(main, "MbusLength", A::EditableText, "Length");
     row(main, "Timeout", A::EditableText, "Timeout");
     row(main, "Delay", A::EditableText, "Delay between polls");
-    row(main, "ModbusRTU", A::CheckBox, "ModbusRTU");
-    row(main, "ModbusTCP", A::CheckBox, "ModbusTCP");
-    row(main, "RTUConfig", A::Grouping, "Modbus RTU Configuration");
     row(main, "COMNr", A::ComboBox, "Serial Port Nr");
     row(main, "BaudRate", A::ComboBox, "Baud Rate");
     row(main, "Parity", A::ComboBox, "Parity");
     row(main, "StopBits", A::ComboBox, "Stop Bits");
     row(main, "HWControl", A::ComboBox, "Hardware Flow Control");
-    row(main, "TCPConfig", A::Grouping, "Modbus TCP Configuration");
     row(main, "TCPAddress", A::EditableText, "TCP Address");
     row(main, "TCPPort", A::EditableText, "Port Nr");
-    row(main, "Connect", A::Button, "Connect");
-    row(main, "Disconnect", A::Button, "Disconnect");
-    row(main, "WriteData", A::Button, "Write Data To Slave");
-    row(main, "Logging", A::CheckBox, "Enable Logging");
-    row(main, "Button1", A::Button, "Clear log");
     row(main, "ReadCounter", A::EditableText, "Read Counter", true);
     row(main, "WriteCounter", A::EditableText, "Write Counter", true);
     row(main, "ReadErrors", A::EditableText, "Read Errors", true);
     row(main, "WriteErrors", A::EditableText, "Write Errors", true);
-    row(main, "ResetRC", A::Button, "Reset Read Counters");
-    row(main, "ResetWC", A::Button, "Reset Write Counters");
-    row(main, "LastReadError", A::StaticText, "None", true);
-    row(main, "DataView", A::Table, "");
+    row(main, "DataView", A::Table, "Data");
     const Window editor = Window::Editor;
     row(editor, "", A::Dialog, "Modbus Write");
     row(editor, "WriteModbusFunction", A::ComboBox, "Function");
     row(editor, "DataFormat", A::ComboBox, "Data Format");
     row(editor, "WriteLength", A::EditableText, "Length");
     row(editor, "WriteStartAddress", A::EditableText, "Start Address");
-    row(editor, "ModbusWriteData", A::Table, "");
-    row(editor, "ModbusWrite", A::Button, "Send Data");
+    row(editor, "ModbusWriteData", A::Table, "Values");
+    row(Window::Notice, "", A::Dialog, "Quorvane start notice");
     row(Window::Notice, "Memo1", A::EditableText, "Start notice", true);
-    row(Window::Notice, "Button1", A::Button, "I understand and agree");
-    row(Window::Notice, "Button2", A::Button, "Exit application");
 }
 
 // Each control as assistive technology reads it: role, name, and whether
@@ -173,24 +153,106 @@ void AccessibilityTest::everyFieldHasANameOfItsOwn()
     QVERIFY(names.size() >= (window == Window::Main ? 17 : 4));
 }
 
-// The data grid's columns are headed "Address" and "Value" by turns, as
-// its first row shows them; so are the write grid's two.
-void AccessibilityTest::gridColumnsAreHeaded()
+void AccessibilityTest::gridsReadAsTables_data()
 {
-    for (QWidget* window : std::initializer_list<QWidget*>{&Windows->MainForm(), &Windows->Form1()}) {
-        auto* grid = window->findChild<QTableView*>();
-        QAccessibleTableInterface* table = Interface(grid)->tableInterface();
-        QVERIFY(table != nullptr);
-        QStringList headings;
-        for (int column = 0; column < table->columnCount(); ++column) {
-            headings << table->columnDescription(column);
-        }
-        QStringList expected;
-        for (int column = 0; column < grid->model()->columnCount(); ++column) {
-            expected << (column % 2 == 0 ? "Address" : "Value");
-        }
-        QCOMPARE(headings, expected);
+    QTest::addColumn<Window>("window");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("lastAddress");  // of the first pair
+    QTest::addColumn<QString>("value");        // in the first value cell
+    // The main window's headings are drawn as the grid's first row, the
+    // editor's in the grid's own header; both read the same.
+    QTest::newRow("main window, 100 registers") << Window::Main << 25 << 8 << "400025" << "1234";
+    QTest::newRow("write editor, 16 registers") << Window::Editor << 16 << 2 << "400016" << "0";
+}
+
+// A grid read as a table: its headings are column headers, not a row; row
+// 0 is the first row of values; a value cell has its address as its row
+// header and in its description; the cursor's cell is the one announced.
+void AccessibilityTest::gridsReadAsTables()
+{
+    QFETCH(Window, window);
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(QString, value);
+    auto* grid = WindowOf(window).findChild<QTableView*>();
+    if (window == Window::Main) {
+        Windows->MainForm().SetValueCell(1, 1, value.toStdString());
+        Windows->MainForm().RefreshDisplay();
     }
+    QAccessibleInterface* read = Interface(grid);
+    QAccessibleTableInterface* table = read->tableInterface();
+    QVERIFY(table != nullptr);
+    QCOMPARE(table->rowCount(), rows);
+    QCOMPARE(table->columnCount(), columns);
+    QCOMPARE(read->childCount(), columns + rows * columns);
+    for (int column = 0; column < columns; ++column) {
+        const QString heading = column % 2 == 0 ? "Address" : "Value";
+        QCOMPARE(table->columnDescription(column), heading);
+        QAccessibleInterface* header = read->child(column);
+        QVERIFY(header != nullptr);
+        QCOMPARE(header->role(), QAccessible::ColumnHeader);
+        QCOMPARE(header->text(QAccessible::Name), heading);
+    }
+
+    QAccessibleInterface* address = table->cellAt(0, 0);
+    QAccessibleInterface* cell = table->cellAt(0, 1);
+    QVERIFY(address != nullptr && cell != nullptr);
+    QCOMPARE(address->text(QAccessible::Name), QStringLiteral("400001"));
+    QCOMPARE(cell->role(), QAccessible::Cell);
+    QCOMPARE(cell->text(QAccessible::Name), value);
+    QCOMPARE(cell->text(QAccessible::Description), QStringLiteral("Address 400001"));
+    QAccessibleTableCellInterface* place = cell->tableCellInterface();
+    QVERIFY(place != nullptr);
+    QCOMPARE(place->rowIndex(), 0);
+    QCOMPARE(place->columnIndex(), 1);
+    QCOMPARE(place->rowHeaderCells(), QList<QAccessibleInterface*>{address});
+    QCOMPARE(place->columnHeaderCells(), QList<QAccessibleInterface*>{read->child(1)});
+    QTEST(table->cellAt(rows - 1, 0)->text(QAccessible::Name), "lastAddress");
+    QCOMPARE(read->child(read->indexOfChild(cell)), cell);
+    QVERIFY(table->cellAt(rows, 0) == nullptr);
+
+    // The cell the cursor moves to is the table's focused child, and the
+    // one announced when it moves (by the same numbering).
+    const int headingRows = window == Window::Main ? 1 : 0;
+    if (window == Window::Editor) {
+        WindowOf(window).show();
+        QVERIFY(QTest::qWaitForWindowExposed(&WindowOf(window)));
+    }
+    grid->setCurrentIndex(grid->model()->index(std::min(3, rows - 1) + headingRows, 1));
+    QCOMPARE(read->focusChild(), table->cellAt(std::min(3, rows - 1), 1));
+    // The write editor's field on a value cell is named by its address.
+    if (window == Window::Editor) {
+        auto* field = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+        const QString name = field != nullptr ? Interface(field)->text(QAccessible::Name) : "(no field)";
+        WindowOf(window).hide();
+        QCOMPARE(name, "Value of " + table->cellAt(3, 0)->text(QAccessible::Name));
+    }
+}
+
+// Only the windows on the screen are the program's: the notice until it
+// is agreed to, the write editor while it is open.
+void AccessibilityTest::windowsOnTheScreen()
+{
+    const auto windows = [] {
+        QStringList names;
+        QAccessibleInterface* program = QAccessible::queryAccessibleInterface(qApp);
+        for (int i = 0; i < program->childCount(); ++i) {
+            QAccessibleInterface* window = program->child(i);
+            names << window->text(QAccessible::Name) + (window->role() == QAccessible::Dialog ? " (dialog)" : "");
+        }
+        names.sort();
+        return names;
+    };
+    QCOMPARE(windows(), QStringList({"Quorvane", "Quorvane start notice (dialog)"}));
+    QTest::mouseClick(Control<QPushButton>(*Windows->Form2(), "Button1"), Qt::LeftButton);
+    QTRY_COMPARE(windows(), QStringList{"Quorvane"});
+    TForm1& editor = Windows->Form1();
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QCOMPARE(windows(), QStringList({"Modbus Write (dialog)", "Quorvane"}));
+    editor.reject();
+    QCOMPARE(windows(), QStringList{"Quorvane"});
 }
 
 QTEST_MAIN(AccessibilityTest)

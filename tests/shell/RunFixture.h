@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <string>
 
 #include "mainwindow/QuorvaneMainWindow.h"
@@ -39,6 +40,19 @@ inline void PrepareRunTest()
     InstallQtGuiDispatcher();
     ApplyVisualStyle(VisualStyleName);
     TForm1::SetSetupWriteGridPause(0);
+}
+
+// The windows of a run, as a test's table names them.
+enum class Window { Main, Editor, Notice };
+
+inline QWidget& WindowOf(QuorvaneWindows& windows, Window which)
+{
+    switch (which) {
+    case Window::Main: return windows.MainForm();
+    case Window::Editor: return windows.Form1();
+    case Window::Notice: return *windows.Form2();
+    }
+    return windows.MainForm();
 }
 
 inline void Choose(QComboBox* box, int index)
@@ -91,6 +105,25 @@ inline bool StartPolling(TMainForm& main, bool tcp, const std::string& port,
     Control<QLineEdit>(main, "Delay")->setText(delay);
     Control<QPushButton>(main, "Connect")->click();
     return Control<QPushButton>(main, "Disconnect")->isEnabled();
+}
+
+// Runs steps inside the write editor, which a click on "Write Data To
+// Slave" shows modally (a poller must be polling), and closes the editor
+// afterwards. False when the editor did not come up.
+inline bool InWriteEditor(QuorvaneWindows& windows, const std::function<void(TForm1&)>& steps)
+{
+    TForm1& editor = windows.Form1();
+    bool ran = false;
+    QTimer::singleShot(0, &editor, [&] {
+        if (QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &editor; }, 10000) &&
+            QTest::qWaitForWindowActive(&editor)) {
+            steps(editor);
+            ran = true;
+        }
+        editor.reject();
+    });
+    QTest::mouseClick(Control<QPushButton>(windows.MainForm(), "WriteData"), Qt::LeftButton);
+    return ran;
 }
 
 // Closes the main window once the event loop runs, as a user ends the

@@ -74,6 +74,16 @@ void PressAndRelease(QWidget* button)
     QTest::mouseRelease(button, Qt::LeftButton);
 }
 
+// The first value cell clicked, from no current cell: its in-place editor,
+// or null.
+QLineEdit* ClickFirstValue(QTableWidget* grid)
+{
+    const QModelIndex index = grid->model()->index(0, 1);
+    grid->setCurrentIndex(QModelIndex());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+    return qobject_cast<QLineEdit*>(grid->indexWidget(index));
+}
+
 // Lets the TCP poller show two more reads: a write queued before them has
 // reached the slave by then.
 bool TwoMorePolls()
@@ -110,22 +120,10 @@ private:
         QVERIFY(Control<QPushButton>(Main(), "WriteData")->isEnabled());
     }
 
-    // Runs steps inside the write editor, which "Write Data To Slave"
-    // shows modally, and closes it afterwards.
+    // Runs steps inside the write editor and closes it afterwards.
     void InWriteEditor(const std::function<void(TForm1&)>& steps)
     {
-        TForm1& editor = Windows->Form1();
-        bool ran = false;
-        QTimer::singleShot(0, &editor, [&] {
-            if (QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &editor; }, 10000) &&
-                QTest::qWaitForWindowActive(&editor)) {
-                steps(editor);
-                ran = true;
-            }
-            editor.reject();
-        });
-        QTest::mouseClick(Control<QPushButton>(Main(), "WriteData"), Qt::LeftButton);
-        QVERIFY2(ran, "the write editor did not come up");
+        QVERIFY2(::InWriteEditor(*Windows, steps), "the write editor did not come up");
     }
 
 private slots:
@@ -328,9 +326,7 @@ private slots:
         InWriteEditor([&](TForm1& editor) {
             QTableWidget* grid = Control<QTableWidget>(editor, "ModbusWriteData");
             const QModelIndex index = grid->model()->index(0, 1);
-            grid->setCurrentIndex(QModelIndex());
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
-            QPointer<QLineEdit> field = qobject_cast<QLineEdit*>(grid->indexWidget(index));
+            QPointer<QLineEdit> field = ClickFirstValue(grid);
             if (field.isNull()) {
                 return;
             }
@@ -369,11 +365,7 @@ private slots:
         QString cell;
         Writes afterRefusal, afterSecondPress;
         InWriteEditor([&](TForm1& editor) {
-            QTableWidget* grid = Control<QTableWidget>(editor, "ModbusWriteData");
-            const QModelIndex index = grid->model()->index(0, 1);
-            grid->setCurrentIndex(QModelIndex());
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
-            auto* value = qobject_cast<QLineEdit*>(grid->indexWidget(index));
+            QLineEdit* value = ClickFirstValue(Control<QTableWidget>(editor, "ModbusWriteData"));
             if (value == nullptr) {
                 return;
             }
@@ -396,6 +388,61 @@ private slots:
         QCOMPARE(cell, QStringLiteral("0"));
         QVERIFY(afterRefusal.empty());
         QVERIFY((afterSecondPress == Writes{{1, 16, 39, {0, 258}}}));
+    }
+
+    // What "Send Data" writes is what the cells show. A lone "-" passes
+    // while it is typed, on the way to a negative number, but shows no
+    // value: "Send Data" refuses it with the format's message and nothing
+    // goes on the wire. Typed on, it is sent.
+    void sendDataWritesOnlyWhatCellsShow_data()
+    {
+        QTest::addColumn<Steps>("presets");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QStringList>("atSend");
+        QTest::addColumn<Writes>("sent");
+
+        const QStringList signedBox = {Box + " Please insert correct unsigned integer value (-32768..32767)"};
+        QTest::newRow("06, a lone -") << Steps{"F1", "D0", "S9"} << "-" << signedBox << Writes{};
+        QTest::newRow("16, a lone -") << Steps{"F3", "L1", "D0", "S9"} << "-" << signedBox << Writes{};
+        QTest::newRow("06, -5") << Steps{"F1", "D0", "S9"} << "-5" << QStringList{}
+                                << Writes{{1, 6, 8, {0xFFFB}}};
+        QTest::newRow("16, -5") << Steps{"F3", "L1", "D0", "S9"} << "-5" << QStringList{}
+                                << Writes{{1, 16, 8, {0xFFFB}}};
+    }
+
+    void sendDataWritesOnlyWhatCellsShow()
+    {
+        QFETCH(Steps, presets);
+        QFETCH(QString, keys);
+        QFETCH(QStringList, atSend);
+        QFETCH(Writes, sent);
+        StartPollingOnce();
+        FillWriteEditor(Windows->Form1(), presets);
+        ModalBoxCloser closer(Close::OkButton);
+        const std::size_t before = Slave->Writes().size();
+        QStringList typingBoxes, sendBoxes;
+        QString cell;
+        Writes afterSend;
+        InWriteEditor([&](TForm1& editor) {
+            QPointer<QLineEdit> field = ClickFirstValue(Control<QTableWidget>(editor, "ModbusWriteData"));
+            if (field.isNull()) {
+                return;
+            }
+            TypeSlowly(field, keys);
+            typingBoxes = BoxesAfterTyping(closer, 0);
+            cell = editor.CellText(1, 1);
+            PressAndRelease(Control<QPushButton>(editor, "ModbusWrite"));
+            sendBoxes = BoxesAfterTyping(closer, atSend.size());
+            QVERIFY(QTest::qWaitFor([&] { return Slave->Writes().size() >= before + sent.size(); }, 10000));
+            QVERIFY(TwoMorePolls());
+            afterSend = WritesSince(*Slave, before);
+        });
+        QCOMPARE(typingBoxes, QStringList{});
+        QCOMPARE(cell, keys);
+        QCOMPARE(sendBoxes, atSend);
+        QVERIFY2(afterSend == sent, qPrintable(QString::number(afterSend.size()) + " writes"));
+        // The refused text stays for the user to go on from.
+        QCOMPARE(Windows->Form1().CellText(1, 1), keys);
     }
 
     // A start address or length that cannot be read never reaches a

@@ -142,7 +142,7 @@ private slots:
     }
 
     // A click on a heading changes nothing in the grid: no column is
-    // selected, no cell becomes current.
+    // selected, no cell becomes current. (Its frame may show the focus.)
     void headerRowTakesNoClicks()
     {
         QFETCH(int, column);
@@ -157,8 +157,9 @@ private slots:
         const QImage after = grid->grab().toImage();
 
         int changed = 0;
-        for (int y = 0; y < after.height(); ++y) {
-            for (int x = 0; x < after.width(); ++x) {
+        const int frame = qRound(grid->frameWidth() * after.devicePixelRatio());
+        for (int y = frame; y < after.height() - frame; ++y) {
+            for (int x = frame; x < after.width() - frame; ++x) {
                 changed += Distance(before.pixel(x, y), after.pixel(x, y)) > 16;
             }
         }

@@ -36,6 +36,8 @@ struct CheckCase {
     int Format;
     std::string Text;
     bool Accepted;
+    // Let through while typing, but no value to write.
+    bool ShowsNoValue = false;
 };
 
 class CheckValueTextTest : public testing::TestWithParam<CheckCase> {};
@@ -44,6 +46,8 @@ TEST_P(CheckValueTextTest, AcceptsOnlyTheFormsOfItsFormat)
 {
     const CheckCase& c = GetParam();
     EXPECT_EQ(CheckValueText(c.Function, c.Format, c.Text), c.Accepted) << "text '" << c.Text << "'";
+    EXPECT_EQ(ShowsValue(c.Function, c.Format, c.Text), c.Accepted && !c.ShowsNoValue)
+        << "text '" << c.Text << "'";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"CoilEmpty", F05, 0, "", false},
         // Coils are checked as bits whatever the format list says.
         CheckCase{"CoilNoFormat", F15, -1, "1", true},
-        CheckCase{"SignedMinus", F16, Signed, "-", true},
+        CheckCase{"SignedMinus", F16, Signed, "-", true, true},
+        CheckCase{"SignedMinusZero", F06, Signed, "-0", true},
         CheckCase{"SignedLowest", F16, Signed, "-32768", true},
         CheckCase{"SignedHighest", F06, Signed, "32767", true},
         CheckCase{"SignedTooHigh", F16, Signed, "32768", false},
@@ -84,6 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"FloatComma", F16, Float, "1,5", false},
         CheckCase{"FloatTrailingText", F16, Float, "1.5x", false},
         CheckCase{"FloatMinusOnly", F16, Float, "-", false},
+        CheckCase{"FloatPlusOnly", F16, Float, "+", false},
+        CheckCase{"FloatPointOnly", F16, FloatSwapped, ".", false},
+        CheckCase{"FloatMinusPoint", F16, Float, "-.", false},
+        CheckCase{"FloatExponentOnly", F16, Float, "e5", false},
+        CheckCase{"FloatBlank", F16, Float, " ", false},
         CheckCase{"FloatEmpty", F16, Float, "", false},
         CheckCase{"FloatOutOfRange", F16, Float, "1e39", false},
         CheckCase{"FloatInfinity", F16, Float, "inf", false},
@@ -308,6 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {0x00, 0x06}, {0xFF, 0x00}},
         RequestCase{"SingleCoilOff", EditorState(F05, 0, "100", "1", {"0"}), 5, 100, 1, 0,
                     {0x00, 0x06}, {0x00, 0x00}},
+        RequestCase{"SingleRegisterMinusFive", EditorState(F06, Signed, "7", "1", {"-5"}), 6, 7, 1, 0,
+                    {0x00, 0x06}, {0xFF, 0xFB}},
         RequestCase{"SingleRegisterHex", EditorState(F06, Hex, "7", "1", {"0x1234"}), 6, 7, 1, 0,
                     {0x00, 0x06}, {0x12, 0x34}},
         RequestCase{"FloatPair", EditorState(F16, Float, "1", "4", {"1.5", "", "-2", ""}), 16, 1,
@@ -365,6 +377,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "Please select a data format", false},
         RefusalCase{"FloatFormatUnder06", EditorState(F06, Float, "1", "2", {"0.0", ""}),
                     "Please select a data format", false},
+        // Let through while typing on the way to a negative number, a lone
+        // "-" shows no value: nothing is sent for it.
+        RefusalCase{"SignedMinusAlone", EditorState(F16, Signed, "1", "2", {"5", "-"}),
+                    " Please insert correct unsigned integer value (-32768..32767)", false},
+        RefusalCase{"SignedMinusAloneUnder06", EditorState(F06, Signed, "1", "1", {"-"}),
+                    " Please insert correct unsigned integer value (-32768..32767)", false},
         RefusalCase{"FloatOddLength", EditorState(F16, Float, "1", "3", {"1.5", "", "2"}),
                     "For Float Formats the Registers Length must be Even", true}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.Name); });

@@ -2,10 +2,13 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QWindow>
 
 namespace {
 // A combo box as assistive technology sees it: named by its own name (its
@@ -78,12 +81,77 @@ private:
     QComboBox* Box() const { return static_cast<QComboBox*>(widget()); }
 };
 
-QAccessibleInterface* NamedComboBoxes(const QString& className, QObject* object)
+const char* const WindowRoleProperty = "quorvaneWindowRole";
+
+// The program as assistive technology sees it: its windows that are on the
+// screen. (Qt's own lists every window ever shown, closed ones too.)
+class ShownWindows final : public QAccessibleApplication {
+public:
+    int childCount() const override { return int(Windows().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QAccessibleInterface*> windows = Windows();
+        return index >= 0 && index < windows.size() ? windows[index] : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return int(Windows().indexOf(const_cast<QAccessibleInterface*>(child)));
+    }
+
+private:
+    static QList<QAccessibleInterface*> Windows()
+    {
+        QList<QAccessibleInterface*> shown;
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->isVisible() && window->type() != Qt::Popup && window->type() != Qt::ToolTip &&
+                window->type() != Qt::Desktop) {
+                if (QAccessibleInterface* root = window->accessibleRoot()) {
+                    shown << root;
+                }
+            }
+        }
+        return shown;
+    }
+};
+
+QAccessibleInterface* ProgramAccess(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("QComboBox") && object != nullptr && object->isWidgetType()) {
+    if (object == nullptr) {
+        return nullptr;
+    }
+    if (object == qApp) {
+        return new ShownWindows;
+    }
+    if (!object->isWidgetType()) {
+        return nullptr;
+    }
+    auto* widget = static_cast<QWidget*>(object);
+    if (const QVariant role = widget->property(WindowRoleProperty); role.isValid() && widget->isWindow()) {
+        return new QAccessibleWidget(widget, static_cast<QAccessible::Role>(role.toInt()));
+    }
+    if (className == QLatin1String("QComboBox")) {
         return new NamedComboBox(static_cast<QComboBox*>(object));
     }
     return nullptr;
+}
+
+// An interface made before the program's own were there gives way to one
+// of them.
+void Remake(QObject* object)
+{
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(object)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+}
+
+void InstallProgramAccess()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(ProgramAccess);
+        Remake(qApp);
+        return true;
+    }();
+    (void)installed;
 }
 
 QString NameOfLabel(const QString& text)
@@ -96,13 +164,18 @@ QString NameOfLabel(const QString& text)
 }
 }  // namespace
 
+void NameWindow(QWidget* window, WindowRole role, const QString& name)
+{
+    InstallProgramAccess();
+    window->setAccessibleName(name);
+    window->setProperty(WindowRoleProperty, static_cast<int>(role == WindowRole::Frame ? QAccessible::Window
+                                                                                      : QAccessible::Dialog));
+    Remake(window);
+}
+
 void NameControlsByTheirLabels(QWidget* window)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(NamedComboBoxes);
-        return true;
-    }();
-    (void)installed;
+    InstallProgramAccess();
     // A box whose interface was made before the factory was there (while
     // its items were filled in) gets a new one.
     for (QComboBox* box : window->findChildren<QComboBox*>()) {

@@ -9,5 +9,7 @@
 // the bold TrueType file: the bold file as it is when its outlines are
 // heavier than the regular ones (or it has not the tables to patch), else
 // patched so that the font engine draws its outlines emboldened (marked
-// semi-bold, its bold flags cleared; outlines and advance widths untouched).
+// semi-bold, its bold flags cleared; outlines untouched), with the few
+// advance widths that were made for wider outlines than the regular ones
+// it carries fitted to those.
 QByteArray BoldFaceToLoad(const QByteArray& regular, const QByteArray& bold);

@@ -1,7 +1,9 @@
 // The bold face the windows load, worked out on real font files: Wine's
 // Tahoma Bold, whose outlines are the regular ones, comes back marked to
-// be drawn emboldened and otherwise unchanged; a face that is really bold,
-// or a file that cannot be patched, comes back as it was.
+// be drawn emboldened, its slash, backslash and bar as wide as in the
+// regular face plus what a letter gains, and otherwise unchanged; a face
+// that is really bold, or a file that cannot be patched, comes back as it
+// was.
 #include <QFile>
 #include <QPainterPath>
 #include <QRawFont>
@@ -116,16 +118,34 @@ private slots:
         const Marks after = MarksOf(loaded);
         QCOMPARE(after.WeightClass, quint16(600));
         QVERIFY(!after.BoldSelection && !after.BoldStyle);
-        // Nothing else: the same outlines at the same widths, and no byte
-        // changed outside the three fields.
+        // The same outlines, at the same widths but for the few glyphs
+        // whose bold width was made for a wider outline than the regular
+        // one they carry: those stand as in the regular face, widened as
+        // much as a letter is. No byte changes but those three fields and
+        // those widths.
         QCOMPARE(loaded.size(), boldFace.size());
         const QString text = QStringLiteral("Send Data 0123456789 lW");
         QCOMPARE(Drawing(loaded, text), Drawing(boldFace, text));
+        const QRawFont regularFont(regularFace, 2048), boldFont(boldFace, 2048), loadedFont(loaded, 2048);
+        const auto advance = [](const QRawFont& font, const QString& character) {
+            return font.advancesForGlyphIndexes(font.glyphIndexesForString(character)).front().x();
+        };
+        // "l" widens as the letters do.
+        const qreal letter = advance(boldFont, "l") - advance(regularFont, "l");
+        QString widths;
+        for (const QString& character : {QStringLiteral("/"), QStringLiteral("\\"), QStringLiteral("|")}) {
+            const qreal before = advance(boldFont, character), after = advance(loadedFont, character);
+            const qreal regularWidth = advance(regularFont, character);
+            widths += QString("%1: %2 regular, %3 bold, %4 loaded; ").arg(character).arg(regularWidth).arg(before).arg(after);
+            QVERIFY2(before - regularWidth > 2 * letter, qPrintable(widths));
+            QVERIFY2(qAbs(after - regularWidth - letter) <= letter / 4, qPrintable(widths));
+        }
         int changed = 0;
         for (qsizetype i = 0; i < loaded.size(); ++i) {
             changed += loaded[i] != boldFace[i] ? 1 : 0;
         }
-        QVERIFY2(changed <= 6, qPrintable(QString::number(changed) + " bytes changed"));
+        // Two bytes per field and per width, at the most.
+        QVERIFY2(changed <= 6 + 2 * 16, qPrintable(QString::number(changed) + " bytes changed; " + widths));
     }
 };
 
