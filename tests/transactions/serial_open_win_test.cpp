@@ -8,6 +8,7 @@
 
 #include "platform/serial/SerialDiagnosis.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/PtyPair.h"
 #include "transactions/Serial.h"
 #include "transactions/SerialOpenBox.h"
 
@@ -37,6 +38,35 @@ INSTANTIATE_TEST_SUITE_P(
                                {"COM250 does not exist.\n", "present", "Device Manager"}},
                     ReasonCase{"ADeviceThatIsNoSerialPort", "\\\\.\\NUL", {"NUL is not a serial port.\n"}}),
     [](const testing::TestParamInfo<ReasonCase>& info) { return info.param.Name; });
+
+// Every setting of the main window's lists, on a COM port that leads to a
+// pseudo-terminal (it has no line and takes every setting): the port opens
+// without a box, and again with the same settings, which a pseudo-terminal
+// that dropped the parity would change nothing for.
+TEST(SerialOpenSettings, AComPortOpensWithEverySettingOfTheLists)
+{
+    PtyPeer peer;
+    ASSERT_TRUE(peer.Ready());
+    MessageBoxRecorder boxes;
+    for (std::uint8_t speed = 0; speed <= 12; ++speed) {
+        for (std::uint8_t parity = 0; parity < 3; ++parity) {
+            for (std::uint8_t stopBits = 0; stopBits < 3; ++stopBits) {
+                for (std::uint8_t flow = 0; flow < 3; ++flow) {
+                    SCOPED_TRACE(testing::Message() << "speed " << int(speed) << ", parity " << int(parity)
+                                                    << ", stop bits " << int(stopBits) << ", flow " << int(flow));
+                    for (int time = 0; time < 2; ++time) {
+                        SerialPort port;
+                        port.PortPath = SerialDevicePath(peer.Path());
+                        SetLineFromLists(port, speed, parity, stopBits, flow);
+                        port.Open();
+                        EXPECT_TRUE(port.IsOpen);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(boxes.Empty()) << boxes.Boxes().front().Detail;
+}
 
 // A port another program has open answers "access denied" on Windows; Wine
 // lets a second program open it, so these reasons are worded from their

@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Peer.Ready());
-        ASSERT_TRUE(Device.Open(Peer.Path(), SerialLineSettings{}));
+        ASSERT_TRUE(Device.Open(SerialDevicePath(Peer.Path()), SerialLineSettings{}));
     }
 
     PtyPeer Peer;
@@ -113,7 +113,7 @@ TEST(SerialWaitOfTheLink, ATimeOutOfZeroOnASilentLineEndsAtOnce)
     PtyPeer peer;
     ASSERT_TRUE(peer.Ready());
     SerialPort port;
-    port.PortPath = peer.Path();
+    port.PortPath = SerialDevicePath(peer.Path());
     port.SetBaudRate(10);  // 115200
     port.TimeoutMs = 0;
     port.Open();
