@@ -1,15 +1,14 @@
 // The RTU link on a line with real character timing: our relay passes each
 // byte one character time after the previous one, between the link and the
 // libmodbus test slave.
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "support/LineOnTime.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/PtyPair.h"
 #include "support/TestSlave.h"
@@ -32,56 +31,28 @@ struct LineShape {
     int AnswerDelayMs = 0;
 };
 
-// A case is judged on the line as it really ran. The relay passes each
-// byte when it is due, but on a busy machine it may itself run late, and a
-// pause it never meant may grow past the link's quiet time: the link then
-// rightly takes the answer as ended. The relay reports such pauses; a case
-// whose line had one is run again on a fresh line (and says so), and is
-// never passed on a line that did not run as meant.
-constexpr int MaxAttempts = 5;
-
 class SerialTimingTest : public testing::TestWithParam<Speed> {
 protected:
-    // Runs the case on a fresh line and slave until the relay kept time.
+    // Runs the case on a fresh line and slave until the relay kept time
+    // (LineOnTime.h): the relay reports every pause inside an answer that
+    // grew past the link's quiet time although a shorter one was meant.
     void RunOnAPunctualLine(const LineShape& shape, const std::function<void()>& body)
     {
-        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        for (int attempt = 1; attempt <= MaxAttempts; ++attempt) {
-            testing::TestPartResultArray failures;
+        RunWhileTheLineKeepsTime([&] {
             std::vector<std::string> late;
-            {
-                testing::ScopedFakeTestPartResultReporter held(
-                    testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-                Start(shape);
-                if (Port && Port->IsOpen) body();
-                if (Relay) late = Relay->LatePauses();
-            }
+            Start(shape);
+            if (Port && Port->IsOpen) body();
+            if (Relay) late = Relay->LatePauses();
             Stop();
-            if (late.empty()) {
-                for (int i = 0; i < failures.size(); ++i) {
-                    const testing::TestPartResult& failure = failures.GetTestPartResult(i);
-                    ADD_FAILURE_AT(failure.file_name() != nullptr ? failure.file_name() : "?",
-                                   failure.line_number())
-                        << failure.message();
-                }
-                return;
-            }
-            std::cout << "[ LATE LINE] " << test->test_suite_name() << "." << test->name() << ", attempt "
-                      << attempt << " of " << MaxAttempts << ": the relay was late (" << late.front()
-                      << (late.size() > 1 ? ", and " + std::to_string(late.size() - 1) + " more" : "")
-                      << "), longer than the link's quiet time of " << QuietMs
-                      << " ms; its outcome is not judged" << (attempt < MaxAttempts ? ", the case runs again" : "")
-                      << std::endl;
-        }
-        ADD_FAILURE() << "In each of " << MaxAttempts << " attempts the relay was late past the quiet time: "
-                      << "the line could not be run as meant, so the link was not judged.";
+            for (std::string& pause : late) pause = "the relay's " + pause;
+            return late;
+        });
     }
 
     void Start(const LineShape& shape)
     {
         Port = std::make_unique<SerialPort>();
         Port->SetBaudRate(GetParam().Index);
-        QuietMs = Port->QuietMs();
         TimingRelay::Options line;
         line.Baud = GetParam().Baud;
         line.GapAfter = shape.GapAfter;
@@ -89,7 +60,7 @@ protected:
         line.GapAnswer = shape.GapAnswer;
         // The link's clock counts whole milliseconds: a pause 1 ms short of
         // the quiet time may already end an answer.
-        line.WatchGapMs = QuietMs - 1;
+        line.WatchGapMs = Port->QuietMs() - 1;
         Relay = std::make_unique<TimingRelay>(line);
         ASSERT_TRUE(Relay->Ready()) << Relay->Error();
         TestSlave::Options options;
@@ -141,7 +112,6 @@ protected:
     std::unique_ptr<TimingRelay> Relay;
     std::unique_ptr<TestSlave> Slave;
     std::unique_ptr<SerialPort> Port;
-    std::uint32_t QuietMs = 0;
 };
 
 TEST_P(SerialTimingTest, AnswersOfEverySizeArriveWhole)
