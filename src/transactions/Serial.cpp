@@ -150,16 +150,20 @@ bool SerialPort::ReceiveFrame(std::uint32_t& count, std::uint32_t maximum, std::
         // and is discarded before the next request.
         std::uint32_t target = count < ReadHeaderLength ? ReadHeaderLength : announced();
         target = std::clamp(target, count + 1, maximum);
-        const std::size_t got = Device.ReadQueued(RxBuffer + count, target - count);
+        // The clock is read before the queue, and again after bytes came:
+        // a read that finds nothing proves the line quiet up to the time
+        // read before it, and bytes came by the time read after them,
+        // however long this thread is held up in between on a busy machine.
         const std::uint32_t now = TickCountMs();
+        const std::size_t got = Device.ReadQueued(RxBuffer + count, target - count);
         if (got > 0) {
             count += static_cast<std::uint32_t>(got);
-            lastByteAt = now;
+            lastByteAt = TickCountMs();
         }
         if (count >= maximum) return true;
         if (expected != 0 && count >= ReadHeaderLength && count >= announced()) return true;
         if (now - start >= limitMs) return count > 0;
-        const std::uint32_t silentMs = now - lastByteAt;
+        const std::uint32_t silentMs = got > 0 ? 0 : now - lastByteAt;
         if (silentMs >= quietMs) return count > 0;
         Device.WaitForInput(std::min(quietMs - silentMs, limitMs - (now - start)));
     }
@@ -181,13 +185,14 @@ void SerialPort::WaitForQuietLine()
     const std::uint32_t start = TickCountMs();
     std::uint32_t lastByteAt = start;
     for (;;) {
+        // Read away what came since the last look, also while this thread
+        // was held up after its wait ended; the clock as in ReceiveFrame.
         const std::uint32_t now = TickCountMs();
-        const std::uint32_t silentMs = now - lastByteAt;
+        const bool dropped = Device.DiscardInput() > 0;
+        if (dropped) lastByteAt = TickCountMs();
+        const std::uint32_t silentMs = dropped ? 0 : now - lastByteAt;
         if (silentMs >= quietMs || now - start >= limitMs || StopRequested) return;
-        if (Device.WaitForInput(std::min(quietMs - silentMs, limitMs - (now - start))) &&
-            Device.DiscardInput() > 0) {
-            lastByteAt = TickCountMs();
-        }
+        Device.WaitForInput(std::min(quietMs - silentMs, limitMs - (now - start)));
     }
 }
 

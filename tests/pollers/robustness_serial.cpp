@@ -72,8 +72,12 @@ private:
             }
             if (action == "noise") Pty.Write(Bytes(7, 0x55));
             if (action == "noise-first") {
-                Pty.Write({0xFF, 0x00, 0x55});
-                Pty.Write(answer);
+                // In one write: a pause between the noise and the answer
+                // (this thread held up on a busy machine) would end the
+                // frame after the noise.
+                Bytes frame = answer;
+                frame.insert(frame.begin(), {0xFF, 0x00, 0x55});
+                Pty.Write(frame);
             }
             if (action == "noise-after") {
                 Bytes frame = answer;
@@ -91,10 +95,13 @@ private:
             }
             if (action == "exception") Pty.Write(WithCrc({1, static_cast<std::uint8_t>(request[1] | 0x80), 2}));
             if (action == "babble") {
-                // Noise that goes on for longer than any answer would.
+                // Noise that goes on for longer than any answer would. Each
+                // burst is longer than the answer expected, which is judged
+                // whole on the first one: a late burst (this thread held
+                // up) cannot cut it.
                 const auto until = std::chrono::steady_clock::now() + 400ms;
                 while (std::chrono::steady_clock::now() < until && !Stopping) {
-                    Pty.Write(Bytes(16, 0x3C));
+                    Pty.Write(Bytes(32, 0x3C));
                     std::this_thread::sleep_for(2ms);
                 }
             }

@@ -28,7 +28,22 @@ TimingRelay::TimingRelay(const Options& options)
                              "--baud", std::to_string(options.Baud), "--gap-after",
                              std::to_string(options.GapAfter), "--gap-ms",
                              std::to_string(options.GapMs), "--gap-answer",
-                             std::to_string(options.GapAnswer)},
+                             std::to_string(options.GapAnswer), "--watch-gap-ms",
+                             std::to_string(options.WatchGapMs)},
                           "READY", ReadyLimitMs));
+}
+
+std::vector<std::string> TimingRelay::LatePauses() const
+{
+    const std::string output = Process.Output();
+    const std::string mark = "LATE ";
+    std::vector<std::string> pauses;
+    for (std::size_t at = output.find(mark); at != std::string::npos; at = output.find(mark, at)) {
+        at += mark.size();
+        const std::size_t end = output.find('\n', at);
+        if (end == std::string::npos) break;
+        pauses.push_back(output.substr(at, end - at));
+    }
+    return pauses;
 }
 

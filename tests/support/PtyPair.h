@@ -76,8 +76,16 @@ public:
         std::uint32_t GapMs = 0;
         // Only the GapAnswer-th answer pauses (counted from 1); 0: all.
         std::uint32_t GapAnswer = 0;
+        // Pauses inside an answer that really lasted this long although a
+        // shorter one was meant (the relay itself was late) are reported
+        // by LatePauses. 0: none are.
+        std::uint32_t WatchGapMs = 0;
     };
     explicit TimingRelay(const Options& options);
+    // The relay's reports of pauses it made longer than meant, so far, one
+    // line each ("answer 3 byte 17: a pause of 63.2 ms where 1.1 ms was
+    // meant").
+    std::vector<std::string> LatePauses() const;
 };
 
 // One pty; the test holds the controlling side and plays the peer. Under

@@ -1,6 +1,7 @@
 // A serial line with real character timing, made of two pseudo-terminals.
 //
 //   timing_relay --link-a PATH --link-b PATH --baud N [--gap-after K --gap-ms M [--gap-answer A]]
+//                [--watch-gap-ms W]
 //
 // Makes two ptys, links their terminal ends at PATH A (the master's port)
 // and PATH B (the slave's port), prints READY and then passes every byte
@@ -10,6 +11,15 @@
 // (B to A) pause M ms after every K bytes, as a slave that sends in bursts;
 // with --gap-answer A only the A-th answer does (counted from 1), as a
 // slave that stalls once.
+//
+// A relay on a busy machine can itself be late: a byte due now is passed
+// on when the relay runs again. It keeps the times at which it really
+// passed each byte of an answer on, and with --watch-gap-ms W it prints a
+// line for every pause between two bytes of an answer that really lasted
+// W ms or more although a shorter one was meant:
+//   LATE answer 3 byte 17: a pause of 63.2 ms where 1.1 ms was meant
+// A test whose link ends an answer after W ms of quiet learns from it that
+// the line, not the link, broke the answer.
 // Runs until SIGTERM or SIGINT, then removes its links.
 #include <poll.h>
 #include <pty.h>
@@ -44,6 +54,8 @@ Nanos Now()
 struct Pending {
     std::uint8_t Byte;
     Nanos ArrivesAt;
+    std::uint32_t Answer;  // the answer it belongs to, counted from 1
+    std::uint32_t Index;   // its place in that answer, from 0
 };
 
 // One direction of the line.
@@ -59,6 +71,9 @@ struct Direction {
     std::deque<Pending> Queue;
     Nanos LineFreeAt = 0;     // when the last queued byte has fully arrived
     std::uint32_t InBurst = 0;  // bytes of the current answer so far
+    Nanos WatchNs = 0;          // report pauses this long that were not meant; 0: none
+    Pending Passed{};           // the byte passed on last
+    Nanos PassedAt = -1;        // when it really was
 
     void Take(const std::uint8_t* bytes, std::size_t n, Nanos now)
     {
@@ -74,7 +89,7 @@ struct Direction {
             Nanos start = std::max(now, LineFreeAt);
             if (gaps && InBurst != 0 && InBurst % GapAfter == 0) start += GapNs;
             LineFreeAt = start + CharacterNs;
-            Queue.push_back({bytes[i], LineFreeAt});
+            Queue.push_back({bytes[i], LineFreeAt, Answers, InBurst});
             ++InBurst;
         }
     }
@@ -82,11 +97,28 @@ struct Direction {
     void Release(Nanos now)
     {
         while (!Queue.empty() && Queue.front().ArrivesAt <= now) {
-            const std::uint8_t b = Queue.front().Byte;
+            const Pending byte = Queue.front();
             Queue.pop_front();
-            while (write(To, &b, 1) < 0 && errno == EINTR) {
+            while (write(To, &byte.Byte, 1) < 0 && errno == EINTR) {
+            }
+            Watch(byte, now);
+        }
+    }
+
+    // The pause before this byte as it really was, against the one meant.
+    void Watch(const Pending& byte, Nanos now)
+    {
+        if (WatchNs > 0 && PassedAt >= 0 && byte.Index > 0 && byte.Answer == Passed.Answer) {
+            const Nanos pause = now - PassedAt;
+            const Nanos meant = byte.ArrivesAt - Passed.ArrivesAt;
+            if (pause >= WatchNs && meant < WatchNs) {
+                std::printf("LATE answer %u byte %u: a pause of %.1f ms where %.1f ms was meant\n", byte.Answer,
+                            byte.Index, static_cast<double>(pause) / 1e6, static_cast<double>(meant) / 1e6);
+                std::fflush(stdout);
             }
         }
+        Passed = byte;
+        PassedAt = now;
     }
 };
 
@@ -104,7 +136,7 @@ bool MakeEnd(const std::string& link, int& master, int& slave)
 {
     std::fprintf(stderr,
                  "usage: timing_relay --link-a PATH --link-b PATH --baud N "
-                 "[--gap-after K --gap-ms M [--gap-answer A]]\n");
+                 "[--gap-after K --gap-ms M [--gap-answer A]] [--watch-gap-ms W]\n");
     std::exit(2);
 }
 
@@ -113,7 +145,7 @@ bool MakeEnd(const std::string& link, int& master, int& slave)
 int main(int argc, char** argv)
 {
     std::string linkA, linkB;
-    unsigned long baud = 9600, gapAfter = 0, gapMs = 0, gapAnswer = 0;
+    unsigned long baud = 9600, gapAfter = 0, gapMs = 0, gapAnswer = 0, watchGapMs = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc) Usage();
@@ -124,6 +156,7 @@ int main(int argc, char** argv)
         else if (a == "--gap-after") gapAfter = std::strtoul(v, nullptr, 10);
         else if (a == "--gap-ms") gapMs = std::strtoul(v, nullptr, 10);
         else if (a == "--gap-answer") gapAnswer = std::strtoul(v, nullptr, 10);
+        else if (a == "--watch-gap-ms") watchGapMs = std::strtoul(v, nullptr, 10);
         else Usage();
     }
     if (linkA.empty() || linkB.empty() || baud == 0) Usage();
@@ -153,6 +186,7 @@ int main(int argc, char** argv)
     answers.GapAfter = static_cast<std::uint32_t>(gapAfter);
     answers.GapNs = static_cast<Nanos>(gapMs) * 1000000;
     answers.GapAnswer = static_cast<std::uint32_t>(gapAnswer);
+    answers.WatchNs = static_cast<Nanos>(watchGapMs) * 1000000;
 
     std::printf("READY\n");
     std::fflush(stdout);

@@ -24,6 +24,17 @@ inline RecordedBox OpenAndTakeBox(const std::string& path)
     return shown.empty() ? RecordedBox{} : shown.front();
 }
 
+// Sets the line as the poller does from the main window's lists: speed,
+// parity and stop bits by their index, the flow control by its code.
+inline void SetLineFromLists(SerialPort& port, std::uint8_t speedIndex, std::uint8_t parity, std::uint8_t stopBits,
+                             std::uint8_t flowControl)
+{
+    port.SetBaudRate(speedIndex);
+    port.SetParity(parity);
+    port.SetStopBits(stopBits);
+    port.FlowControl = flowControl;
+}
+
 inline void ExpectNotAvailable(const RecordedBox& box)
 {
     EXPECT_EQ(box.Text, NotAvailableText);

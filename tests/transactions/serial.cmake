@@ -8,6 +8,10 @@ if(WIN32)
 else()
   # Why a port will not open, on real Linux devices, files and processes.
   quorvane_add_test(serial_open_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/serial_open_test.cpp)
+  # A driver that will not take a setting: the test's own driver takes the
+  # place of the terminal calls at link time (a pty takes every setting).
+  quorvane_add_test(serial_refused_settings_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/serial_refused_settings_test.cpp)
 endif()
 quorvane_add_test(serial_transactions_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/serial_transactions_test.cpp)

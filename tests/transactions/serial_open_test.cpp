@@ -294,10 +294,7 @@ TEST_P(SerialLineSettingsTest, OpensRawWithTheSpeedAndStopBits)
     MessageBoxRecorder boxes;
     SerialPort port;
     port.PortPath = peer.Path();
-    port.SetBaudRate(c.SpeedIndex);
-    port.SetParity(c.Parity);
-    port.SetStopBits(c.StopBits);
-    port.FlowControl = c.Flow;
+    SetLineFromLists(port, c.SpeedIndex, c.Parity, c.StopBits, c.Flow);
     port.Open();
     ASSERT_TRUE(port.IsOpen);
     EXPECT_TRUE(boxes.Empty());

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/serial/SerialDiagnosis.h"
+#include "platform/serial/SerialLineSettings.h"
 #include "platform/serial/SerialLock.h"
 
 // Device path of a port name as the user types or picks it. Linux: "COMn"
@@ -16,14 +17,6 @@
 // ("ttyUSB0"). Windows: "COMn", also with a description in front
 // ("USB-SERIAL CH340 (COM5)"), is the device \\.\COMn.
 std::string SerialDevicePath(const std::string& portName);
-
-struct SerialLineSettings {
-    std::uint32_t BaudRateBps = 9600;
-    std::uint8_t Parity = 0;       // 0 none, 1 odd, 2 even
-    std::uint8_t StopBits = 0;     // 0 one, 1 one and a half, 2 two
-    std::uint8_t DataBits = 8;     // 5..8
-    std::uint8_t FlowControl = 0;  // 0 none, 1 RTS/CTS, 2 DSR/DTR, others as 0
-};
 
 class SerialDevice {
 public:
@@ -36,9 +29,9 @@ public:
     // transfer with the given line settings. False when the device is
     // missing, not a terminal, already open by anyone (this process
     // included), or held by another process's lock file. While open, the
-    // device carries this process's lock file (SerialLock.h). Settings a
-    // device cannot take (a pseudo-terminal has no line speed) do not fail
-    // the open.
+    // device carries this process's lock file (SerialLock.h). False too
+    // when the driver will not take a setting (LastOpenFailure names it);
+    // a pseudo-terminal has no line and takes them all.
     bool Open(const std::string& path, const SerialLineSettings& settings);
     // Which step of the last Open failed and why (DescribeSerialOpenFailure
     // puts it in words); Step::None after an open that worked.

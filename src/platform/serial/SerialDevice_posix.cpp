@@ -13,6 +13,7 @@
 #include <cerrno>
 
 #include "platform/serial/SerialSpeed_posix.h"
+#include "platform/serial/SerialTerminal_posix.h"
 #include "platform/system/Ticks.h"
 
 std::string SerialDevicePath(const std::string& portName)
@@ -45,7 +46,8 @@ tcflag_t CharacterSizeFlag(std::uint8_t dataBits)
     }
 }
 
-// The modem lines the link holds while open.
+// The modem lines the link holds while open; false when the driver has
+// none to set.
 //  - "None": DTR and RTS both off.
 //  - "RTS/CTS": the link drives RTS by the receive handshake and never holds
 //    its output on CTS. Linux offers only CRTSCTS, which would also hold
@@ -55,25 +57,61 @@ tcflag_t CharacterSizeFlag(std::uint8_t dataBits)
 //  - "DSR/DTR": the same reasoning for DTR, which stays asserted; output is
 //    never held on DSR (Linux has no DSR flow control anyway).
 // Any other value configures the port as "None".
-void SetModemLines(int fd, std::uint8_t flowControl)
+bool HoldModemLines(int fd, std::uint8_t flowControl)
 {
     int raise = 0;
     if (flowControl == 1) raise = TIOCM_RTS;
     if (flowControl == 2) raise = TIOCM_DTR;
-    int lower = (TIOCM_RTS | TIOCM_DTR) & ~raise;
-    // A pseudo-terminal has no modem lines; that is no reason to fail.
-    if (raise != 0) (void)ioctl(fd, TIOCMBIS, &raise);
-    (void)ioctl(fd, TIOCMBIC, &lower);
+    return SetModemLines(fd, raise, (TIOCM_RTS | TIOCM_DTR) & ~raise);
 }
 
-void ApplyLineSettings(int fd, const SerialLineSettings& settings)
+std::uint8_t DataBitsOf(tcflag_t flags)
+{
+    switch (flags & CSIZE) {
+    case CS5: return 5;
+    case CS6: return 6;
+    case CS7: return 7;
+    default: return 8;
+    }
+}
+
+// What the driver holds now, in the link's codes; a parity or flow control
+// that is none of the link's is 255. Where the driver cannot say (the
+// speed, the modem lines), what was asked stands.
+SerialLineSettings HeldLineSettings(int fd, const SerialLineSettings& asked, bool modemLinesSet)
+{
+    SerialLineSettings held = WithKnownCodes(asked);
+    termios t{};
+    if (ReadTerminal(fd, t)) {
+        held.DataBits = DataBitsOf(t.c_cflag);
+        held.Parity = (t.c_cflag & PARENB) == 0 ? 0 : ((t.c_cflag & PARODD) != 0 ? 1 : 2);
+        if ((t.c_cflag & CMSPAR) != 0) held.Parity = 255;
+        held.StopBits = (t.c_cflag & CSTOPB) != 0 ? 2 : 0;
+        if ((t.c_cflag & CRTSCTS) != 0 || (t.c_iflag & (IXON | IXOFF)) != 0) held.FlowControl = 255;
+    }
+    (void)GetSerialLineSpeed(fd, held.BaudRateBps);
+    int lines = 0;
+    // A driver without modem lines can hold "None" only.
+    if (!modemLinesSet && WithKnownCodes(asked).FlowControl != 0) held.FlowControl = 255;
+    if (modemLinesSet && held.FlowControl != 255 && ReadModemLines(fd, lines)) {
+        const bool rts = (lines & TIOCM_RTS) != 0;
+        const bool dtr = (lines & TIOCM_DTR) != 0;
+        held.FlowControl = rts && dtr ? 255 : (rts ? 1 : (dtr ? 2 : 0));
+    }
+    return held;
+}
+
+// Sets the line; the first setting the driver would not take, or None.
+// A driver takes what it can and says so only when it took nothing at
+// all: what it holds is read back and compared.
+SerialSetting ApplyLineSettings(int fd, const SerialLineSettings& settings)
 {
     termios t{};
-    if (tcgetattr(fd, &t) != 0) return;
+    if (!ReadTerminal(fd, t)) return SerialSetting::None;
     cfmakeraw(&t);
     // CLOCAL: a missing carrier must neither block the open nor hang up the
     // line; HUPCL off so closing leaves the modem lines to the next user.
-    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | HUPCL);
     t.c_cflag |= CLOCAL | CREAD | CharacterSizeFlag(settings.DataBits);
     if (settings.Parity == 1) t.c_cflag |= PARENB | PARODD;
     if (settings.Parity == 2) t.c_cflag |= PARENB;
@@ -87,10 +125,13 @@ void ApplyLineSettings(int fd, const SerialLineSettings& settings)
     // poll, never inside read.
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
-    // A pseudo-terminal takes these flags and ignores the speed; neither
-    // result fails the open.
-    (void)tcsetattr(fd, TCSANOW, &t);
+    (void)WriteTerminal(fd, t);
     (void)SetSerialLineSpeed(fd, settings.BaudRateBps);
+    const bool modemLinesSet = HoldModemLines(fd, settings.FlowControl);
+    // A pseudo-terminal has no line: it keeps no parity or character size
+    // and carries the bytes as they are, whatever it was told.
+    if (IsPseudoTerminal(fd)) return SerialSetting::None;
+    return FirstSettingNotHeld(settings, HeldLineSettings(fd, settings, modemLinesSet));
 }
 
 }  // namespace
@@ -134,8 +175,17 @@ bool SerialDevice::Open(const std::string& path, const SerialLineSettings& setti
         return false;
     }
     (void)ioctl(fd, TIOCEXCL);
-    ApplyLineSettings(fd, settings);
-    SetModemLines(fd, settings.FlowControl);
+    const SerialSetting refused = ApplyLineSettings(fd, settings);
+    if (refused != SerialSetting::None) {
+        Failure.Failed = SerialOpenFailure::Step::LineSettings;
+        Failure.Refused = refused;
+        Failure.Asked = settings;
+        // Closing gives the exclusive flag back, as Close does.
+        (void)ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        UucpLock.Release();
+        return false;
+    }
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     (void)tcflush(fd, TCIOFLUSH);

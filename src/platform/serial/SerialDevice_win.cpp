@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/serial/CommTimeouts.h"
 #include "platform/system/Ticks.h"
 #include "platform/system/WideText_win.h"
 
@@ -32,42 +33,28 @@ unsigned long TrailingComNumber(const std::string& name)
 
 HANDLE Native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-// Reads return at once with whatever is queued: waiting is done by
-// WaitForInput alone.
-bool SetReadsToReturnAtOnce(HANDLE port)
+// Sets the port's time-outs; false when the driver refuses them.
+bool SetTimeouts(HANDLE port, const CommTimeouts& wanted)
 {
     COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = MAXDWORD;
-    // A write is bounded, so that a line held by flow control cannot hold
-    // the poller: 2 s plus 2 ms a byte (about 300 baud).
-    timeouts.WriteTotalTimeoutConstant = 2000;
-    timeouts.WriteTotalTimeoutMultiplier = 2;
+    timeouts.ReadIntervalTimeout = wanted.ReadIntervalTimeout;
+    timeouts.ReadTotalTimeoutMultiplier = wanted.ReadTotalTimeoutMultiplier;
+    timeouts.ReadTotalTimeoutConstant = wanted.ReadTotalTimeoutConstant;
+    timeouts.WriteTotalTimeoutMultiplier = wanted.WriteTotalTimeoutMultiplier;
+    timeouts.WriteTotalTimeoutConstant = wanted.WriteTotalTimeoutConstant;
     return SetCommTimeouts(port, &timeouts) != FALSE;
 }
 
-// A read of one byte returns as soon as a byte is queued, or after ms.
-bool SetReadsToWaitUpTo(HANDLE port, std::uint32_t ms)
-{
-    COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-    timeouts.ReadTotalTimeoutConstant = std::min<DWORD>(ms, MAXDWORD - 1);
-    timeouts.WriteTotalTimeoutConstant = 2000;
-    timeouts.WriteTotalTimeoutMultiplier = 2;
-    return SetCommTimeouts(port, &timeouts) != FALSE;
-}
-
-// The line settings and the modem lines the link holds while open.
+// The device control block for the settings over what the driver held
+// before, with the modem lines the link holds while open.
 //  - "None": DTR and RTS both off.
 //  - "RTS/CTS": the driver drives RTS by its receive handshake and never
 //    holds output on CTS.
 //  - "DSR/DTR": the same for DTR; output is never held on DSR.
 // Any other value configures the port as "None".
-void ApplyLineSettings(HANDLE port, const SerialLineSettings& settings)
+DCB DeviceControlFor(const DCB& before, const SerialLineSettings& settings)
 {
-    DCB dcb{};
-    dcb.DCBlength = sizeof dcb;
-    if (!GetCommState(port, &dcb)) return;
+    DCB dcb = before;
     dcb.BaudRate = settings.BaudRateBps;
     dcb.ByteSize = settings.DataBits;
     dcb.Parity = settings.Parity == 1 ? ODDPARITY : (settings.Parity == 2 ? EVENPARITY : NOPARITY);
@@ -86,12 +73,54 @@ void ApplyLineSettings(HANDLE port, const SerialLineSettings& settings)
     dcb.fAbortOnError = FALSE;
     dcb.fDtrControl = settings.FlowControl == 2 ? DTR_CONTROL_HANDSHAKE : DTR_CONTROL_DISABLE;
     dcb.fRtsControl = settings.FlowControl == 1 ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_DISABLE;
-    if (!SetCommState(port, &dcb) && settings.StopBits == 1) {
+    return dcb;
+}
+
+// The driver's settings in the link's codes, as far as they are the link's.
+SerialLineSettings LineSettingsOf(const DCB& dcb)
+{
+    SerialLineSettings settings;
+    settings.BaudRateBps = dcb.BaudRate;
+    settings.DataBits = dcb.ByteSize;
+    settings.Parity = dcb.Parity == ODDPARITY ? 1 : (dcb.Parity == EVENPARITY ? 2 : 0);
+    settings.StopBits = dcb.StopBits == ONE5STOPBITS ? 1 : (dcb.StopBits == TWOSTOPBITS ? 2 : 0);
+    settings.FlowControl =
+        dcb.fRtsControl == RTS_CONTROL_HANDSHAKE ? 1 : (dcb.fDtrControl == DTR_CONTROL_HANDSHAKE ? 2 : 0);
+    return WithKnownCodes(settings);
+}
+
+// Wine runs the program on Linux, and its COM ports lead to Linux devices,
+// the tests' ones to pseudo-terminals.
+bool RunsUnderWine()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Sets the line; the first setting the driver would not take, or None.
+// SetCommState takes the settings whole or not at all: when it refuses
+// them, they are offered one more at a time to find the one it refuses.
+//
+// Not under Wine: Wine sets a Linux device through a C library that calls
+// a setting refused when the device changed nothing, and a pseudo-terminal
+// (no line, so no parity) changes nothing when told a parity it already
+// dropped: the same port would open once and then be refused. The port
+// goes on with what the device holds, as a pseudo-terminal must; Linux's
+// own build reads back what a Linux driver holds.
+SerialSetting ApplyLineSettings(HANDLE port, const DCB& before, const SerialLineSettings& asked)
+{
+    const auto takes = [&](const SerialLineSettings& settings) {
+        DCB dcb = DeviceControlFor(before, settings);
+        if (SetCommState(port, &dcb)) return true;
         // Most drivers take 1.5 stop bits with 5 data bits only; two stop
         // bits are what every receiver set to 1.5 (or 1) accepts.
+        if (settings.StopBits != 1) return false;
         dcb.StopBits = TWOSTOPBITS;
-        (void)SetCommState(port, &dcb);
-    }
+        return SetCommState(port, &dcb) != FALSE;
+    };
+    const SerialLineSettings settings = WithKnownCodes(asked);
+    if (takes(settings) || RunsUnderWine()) return SerialSetting::None;
+    return FirstSettingRefused(LineSettingsOf(before), settings, takes);
 }
 
 }  // namespace
@@ -108,10 +137,13 @@ std::string SerialDevicePath(const std::string& portName)
 }
 
 // Windows waits for input by reading it: a wait reads one byte, which the
-// next ReadQueued hands out first.
+// next ReadQueued hands out first. A read only ever runs with time-outs
+// that bound it; QueuedReads tells whether the port's are the ones of
+// ReadQueued (returning at once) now.
 struct SerialDevice::SystemPart {
     std::uint8_t LookAhead = 0;
     bool HasLookAhead = false;
+    bool QueuedReads = false;
 };
 
 SerialDevice::SerialDevice() = default;
@@ -136,11 +168,18 @@ bool SerialDevice::Open(const std::string& path, const SerialLineSettings& setti
         return false;
     }
     (void)SetupComm(port, 1024, 1024);
-    ApplyLineSettings(port, settings);
-    (void)SetReadsToReturnAtOnce(port);
+    const SerialSetting refused = ApplyLineSettings(port, dcb, settings);
+    if (refused != SerialSetting::None) {
+        Failure.Failed = SerialOpenFailure::Step::LineSettings;
+        Failure.Refused = refused;
+        Failure.Asked = settings;
+        CloseHandle(port);
+        return false;
+    }
     (void)PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT);
     Handle = reinterpret_cast<std::intptr_t>(port);
     System = std::make_unique<SystemPart>();
+    System->QueuedReads = SetTimeouts(port, CommTimeoutsForQueuedReads());
     return true;
 }
 
@@ -189,9 +228,12 @@ std::size_t SerialDevice::ReadQueued(std::uint8_t* out, std::size_t max)
         out[got++] = System->LookAhead;
         System->HasLookAhead = false;
     }
+    // Without the time-outs of a read that returns at once, the driver's
+    // own (none at all, by default) could hold the read: then read nothing.
+    if (!System->QueuedReads) System->QueuedReads = SetTimeouts(Native(Handle), CommTimeoutsForQueuedReads());
     DWORD n = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(max - got, 0x10000));
-    if (want > 0 && ReadFile(Native(Handle), out + got, want, &n, nullptr)) got += n;
+    if (want > 0 && System->QueuedReads && ReadFile(Native(Handle), out + got, want, &n, nullptr)) got += n;
     return got;
 }
 
@@ -211,13 +253,17 @@ bool SerialDevice::WaitForInput(std::uint32_t timeoutMs)
         return false;
     }
     if (System->HasLookAhead || status.cbInQue > 0) return true;
+    // A wait of 0 is the look at the queue just made.
+    const std::optional<CommTimeouts> waiting = CommTimeoutsForWait(timeoutMs);
+    if (!waiting) return false;
     // The driver ends a one-byte read when the byte comes or the time is
     // up; the byte is kept for the next ReadQueued.
     const std::uint32_t started = TickCountMs();
     DWORD n = 0;
-    const bool waited = SetReadsToWaitUpTo(port, timeoutMs);
+    System->QueuedReads = false;
+    const bool waited = SetTimeouts(port, *waiting);
     const bool read = waited && ReadFile(port, &System->LookAhead, 1, &n, nullptr) != FALSE;
-    (void)SetReadsToReturnAtOnce(port);
+    System->QueuedReads = SetTimeouts(port, CommTimeoutsForQueuedReads());
     if (read && n == 1) {
         System->HasLookAhead = true;
         return true;

@@ -34,6 +34,9 @@ std::string InUse(const std::string& path);
 std::string LockFileHeld(const std::string& path, const SerialOpenFailure& failure);
 // Any other error.
 std::string OtherError(const std::string& path, int error);
+// What the adapter does not accept when it refuses one and a half stop
+// bits ("2 stop bits, which Linux sends for 1.5").
+extern const char* const OneAndAHalfStopBitsRefused;
 
 }  // namespace SerialDiagnosisSystem
 

@@ -276,6 +276,8 @@ std::string InUse(const std::string& path)
     return text + advice;
 }
 
+const char* const OneAndAHalfStopBitsRefused = "2 stop bits, which Linux sends for 1.5";
+
 // A lock file of a running process (or one being written) keeps the port.
 std::string LockFileHeld(const std::string& path, const SerialOpenFailure& failure)
 {

@@ -64,6 +64,8 @@ std::string InUse(const std::string& path)
                              "Connect again.";
 }
 
+const char* const OneAndAHalfStopBitsRefused = "1.5 stop bits, nor 2 in their place";
+
 // Windows has no lock files; a port that is taken does not open.
 std::string LockFileHeld(const std::string& path, const SerialOpenFailure&) { return InUse(path); }
 

@@ -27,6 +27,16 @@
 // so the id of a process that ended without removing its file may since
 // belong to another process; the details of the refusal say how to remove
 // such a file by hand.
+//
+// Two programs may find the same stale file at once. Both would remove it
+// and make their own, and the second would remove the first one's fresh
+// file: both would believe they hold the device. So a stale file is first
+// renamed aside, which moves exactly one file, and removed only if it is
+// the very file that was judged (same inode and modification time); a
+// fresh file moved aside by mistake is put back. And a file this process
+// made counts only once it is read back from its name holding this
+// process's id. A link is never followed: not to read a pid, not to
+// remove, not to make a file.
 
 namespace {
 
@@ -183,11 +193,28 @@ long NamedPid(const std::string& file)
 
 bool IsRunning(long pid) { return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
 
+// Which file a name stood for: another file under the same name, even one
+// made in the same second in the same place, differs in one of these.
+struct Identity {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    timespec Modified{};
+};
+
+Identity IdentityOf(const struct stat& info) { return {info.st_dev, info.st_ino, info.st_mtim}; }
+
+bool SameFile(const Identity& a, const Identity& b)
+{
+    return a.Device == b.Device && a.Inode == b.Inode && a.Modified.tv_sec == b.Modified.tv_sec &&
+           a.Modified.tv_nsec == b.Modified.tv_nsec;
+}
+
 // What a look at a device's lock file found.
 enum class FileState { Absent, Ours, Held, Stale };
 struct Seen {
     FileState State = FileState::Absent;
     long Pid = 0;
+    Identity File = {};  // the file looked at (not where a link leads)
 };
 
 Seen Inspect(const std::string& file)
@@ -198,13 +225,37 @@ Seen Inspect(const std::string& file)
     const long pid = NamedPid(file);
     if (pid == 0) {
         const std::time_t age = std::time(nullptr) - info.st_mtime;
-        return {age >= 0 && age < WritingGraceSeconds ? FileState::Held : FileState::Stale, 0};
+        return {age >= 0 && age < WritingGraceSeconds ? FileState::Held : FileState::Stale, 0, IdentityOf(info)};
     }
-    if (pid == getpid()) return {FileState::Ours, pid};
-    return {IsRunning(pid) ? FileState::Held : FileState::Stale, pid};
+    if (pid == getpid()) return {FileState::Ours, pid, IdentityOf(info)};
+    return {IsRunning(pid) ? FileState::Held : FileState::Stale, pid, IdentityOf(info)};
 }
 
-// Makes the file with this process's id in it; 0 or the error.
+enum class Removal { Removed, NotThere, NotAllowed };
+
+// Removes the stale file judged, and never another one made meanwhile
+// under its name: renaming moves one file at once, and what was moved is
+// looked at before it is removed. Whatever happened, the name is to be
+// looked at again, except when this process may not move files there.
+Removal RemoveStale(const std::string& file, const Identity& judged)
+{
+    const std::string aside = file + ".stale." + std::to_string(getpid());
+    if (rename(file.c_str(), aside.c_str()) != 0) {
+        return errno == ENOENT ? Removal::NotThere : Removal::NotAllowed;
+    }
+    struct stat moved {};
+    if (lstat(aside.c_str(), &moved) == 0 && !SameFile(IdentityOf(moved), judged)) {
+        // Another program's file, made since the stale one was judged: back
+        // under its name, unless yet another file has taken the name.
+        (void)link(aside.c_str(), file.c_str());
+    }
+    (void)unlink(aside.c_str());
+    return Removal::Removed;
+}
+
+// Makes the file with this process's id in it and reads it back from its
+// name; 0, EAGAIN when the name no longer leads to it (another program
+// took the name meanwhile), or the error.
 int MakeLockFile(const std::string& file)
 {
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -214,10 +265,17 @@ int MakeLockFile(const std::string& file)
     char text[16];
     const int length = std::snprintf(text, sizeof text, "%10ld\n", static_cast<long>(getpid()));
     const bool written = write(fd, text, static_cast<std::size_t>(length)) == length;
+    struct stat made {};
+    const bool known = fstat(fd, &made) == 0;
     close(fd);
-    if (!written) {
+    if (!written || !known) {
         (void)unlink(file.c_str());
         return EIO;
+    }
+    struct stat named {};
+    if (lstat(file.c_str(), &named) != 0 || named.st_dev != made.st_dev || named.st_ino != made.st_ino ||
+        NamedPid(file) != getpid()) {
+        return EAGAIN;
     }
     return 0;
 }
@@ -247,10 +305,11 @@ bool SerialLock::Take(const std::string& devicePath)
     const std::string name = LockName(devicePath);
     if (folder.empty() || name.empty()) return true;
     const std::string file = folder + "/" + name;
-    // Another program may make or remove its file at the same moment:
-    // look again when it did.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const Seen seen = Inspect(file);
+    // Another program may make, move or remove its file at the same
+    // moment: look again when it did.
+    Seen seen;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        seen = Inspect(file);
         switch (seen.State) {
         case FileState::Ours:
             // Another port of this very process holds it, and the device
@@ -265,8 +324,8 @@ bool SerialLock::Take(const std::string& devicePath)
         case FileState::Stale:
             // Not ours to remove (another user's file in a sticky folder):
             // the device goes unmarked.
-            if (unlink(file.c_str()) != 0 && errno != ENOENT) return true;
-            break;
+            if (RemoveStale(file, seen.File) == Removal::NotAllowed) return true;
+            continue;
         case FileState::Absent:
             break;
         }
@@ -276,9 +335,12 @@ bool SerialLock::Take(const std::string& devicePath)
             return true;
         }
         // No folder, or no right to write in it: go on unmarked.
-        if (error != EEXIST) return true;
+        if (error != EEXIST && error != EAGAIN) return true;
     }
-    return true;
+    // The name changed hands at every look: whoever has it now keeps it.
+    HolderPid = seen.Pid;
+    HolderPath = file;
+    return false;
 }
 
 void SerialLock::Hold(const std::string& file)

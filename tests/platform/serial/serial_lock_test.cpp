@@ -16,6 +16,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "platform/serial/SerialDevice.h"
 #include "platform/serial/SerialLock.h"
@@ -226,6 +227,138 @@ TEST_F(SerialLockFiles, ASecondOpenInThisProcessLeavesTheFirstOnesFile)
     first.Close();
     EXPECT_FALSE(PathExists(LockFile));
 }
+
+// Two programs find the same stale lock file at once: both judge it stale,
+// and each would remove it and make its own. Round after round, exactly
+// one of them is given the port, and the file names that one. Each program
+// is a child process that takes the lock as the port's open does.
+class Racer {
+public:
+    // go: the pipe whose closing starts the race.
+    Racer(const std::string& device, const int go[2])
+    {
+        int result[2], end[2];
+        if (pipe2(result, O_CLOEXEC) != 0 || pipe2(end, O_CLOEXEC) != 0) return;
+        Pid = fork();
+        if (Pid == 0) {
+            close(result[0]);
+            close(end[1]);
+            close(go[1]);
+            char sink;
+            (void)!read(go[0], &sink, 1);  // all start together when go closes
+            SerialLock lock;
+            const char won = lock.Take(device) ? 'W' : 'L';
+            (void)!write(result[1], &won, 1);
+            while (read(end[0], &sink, 1) > 0) {
+            }
+            lock.Release();
+            _exit(0);
+        }
+        close(result[1]);
+        close(end[0]);
+        Result = result[0];
+        End = end[1];
+    }
+    // 'W' when it was given the port, 'L' when not.
+    char Outcome() const
+    {
+        char outcome = '?';
+        return read(Result, &outcome, 1) == 1 ? outcome : '?';
+    }
+    long ProcessId() const { return Pid; }
+    ~Racer()
+    {
+        close(End);
+        close(Result);
+        if (Pid > 0) waitpid(Pid, nullptr, 0);
+    }
+
+private:
+    pid_t Pid = -1;
+    int Result = -1;
+    int End = -1;
+};
+
+TEST_F(SerialLockFiles, TwoProgramsRacingForOneStaleFileAreNeverBothGivenThePort)
+{
+    constexpr int Rounds = 400;
+    std::vector<std::string> wrong;
+    for (int round = 0; round < Rounds; ++round) {
+        Write(LockFile, LockText(EndedProcessId()), 60);
+        int go[2];
+        ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+        std::fflush(nullptr);
+        Racer first(Port.Path(), go);
+        Racer second(Port.Path(), go);
+        close(go[0]);
+        close(go[1]);
+        const char a = first.Outcome();
+        const char b = second.Outcome();
+        const std::string file = FileText(LockFile);
+        const long winner = a == 'W' ? first.ProcessId() : second.ProcessId();
+        if ((a == 'W') == (b == 'W') || file != LockText(winner)) {
+            wrong.push_back("round " + std::to_string(round) + ": " + a + b + ", file \"" + file + "\"");
+        }
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << Rounds << " rounds went wrong:\n"
+                               << testing::PrintToString(wrong);
+}
+
+// A link planted at the lock file's name is never followed: what it leads
+// to is not read as a lock file, not removed and not written. The link
+// itself counts as a lock file that names no process: held while young,
+// stale (and removed) when old.
+struct PlantedCase {
+    const char* Name;
+    const char* Target;  // in the scratch folder; "" for none
+    std::string Content;  // of the target; empty: no target made
+    std::time_t LinkAge;  // seconds
+    bool PortTaken;
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* out) { *out << c.Name; }
+
+class SerialLockPlantedLink : public SerialLockFiles, public testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(SerialLockPlantedLink, IsNeverFollowed)
+{
+    const PlantedCase& c = GetParam();
+    const std::string target = Scratch.Path(c.Target);
+    if (!c.Content.empty()) Write(target, c.Content);
+    ASSERT_EQ(symlink(target.c_str(), LockFile.c_str()), 0);
+    const timespec when[2] = {{std::time(nullptr) - c.LinkAge, 0}, {std::time(nullptr) - c.LinkAge, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, LockFile.c_str(), when, AT_SYMLINK_NOFOLLOW), 0);
+
+    SerialPort port;
+    const std::vector<RecordedBox> boxes = OpenPort(port);
+    EXPECT_EQ(port.IsOpen, c.PortTaken);
+    struct stat file {};
+    ASSERT_EQ(lstat(LockFile.c_str(), &file), 0);
+    if (c.PortTaken) {
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_TRUE(S_ISREG(file.st_mode)) << "the port's own lock file is a plain file";
+        EXPECT_EQ(FileText(LockFile), LockText(getpid()));
+    } else {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].Detail.find("names no process yet"), std::string::npos) << boxes[0].Detail;
+        EXPECT_TRUE(S_ISLNK(file.st_mode)) << "a young link stays";
+    }
+    port.Close();
+    if (c.Content.empty()) {
+        EXPECT_FALSE(PathExists(target)) << "nothing is made where the link leads";
+    } else {
+        EXPECT_EQ(FileText(target), c.Content) << "what the link leads to stays as it was";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SerialLockPlantedLink,
+    testing::Values(PlantedCase{"ToARunningProcessesFileYoung", "other-lock", LockText(1), 0, false},
+                    PlantedCase{"ToARunningProcessesFileOld", "other-lock", LockText(1), 60, true},
+                    PlantedCase{"ToAFileOfValue", "precious", "keep me\n", 60, true},
+                    PlantedCase{"ToNothingYoung", "victim", "", 0, false},
+                    PlantedCase{"ToNothingOld", "victim", "", 60, true}),
+    [](const testing::TestParamInfo<PlantedCase>& info) { return info.param.Name; });
 
 // Where no lock file can be made, the port opens all the same, and no box
 // says anything about it.
