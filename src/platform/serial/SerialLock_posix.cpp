@@ -246,8 +246,13 @@ Removal RemoveStale(const std::string& file, const Identity& judged)
     struct stat moved {};
     if (lstat(aside.c_str(), &moved) == 0 && !SameFile(IdentityOf(moved), judged)) {
         // Another program's file, made since the stale one was judged: back
-        // under its name, unless yet another file has taken the name.
-        (void)link(aside.c_str(), file.c_str());
+        // under its name. Where yet another file has taken the name, that
+        // one holds the port now and this one goes.
+        if (link(aside.c_str(), file.c_str()) != 0 && errno != EEXIST) {
+            // A file system without hard links: back by renaming.
+            (void)rename(aside.c_str(), file.c_str());
+            return Removal::Removed;
+        }
     }
     (void)unlink(aside.c_str());
     return Removal::Removed;
