@@ -50,26 +50,37 @@ ConnectResult Connect(const char* host, const char* port, std::uint32_t timeoutM
         failure = System::ResolveFailure(code);
         return ConnectResult::ResolveFailed;
     }
+    const ConnectResult result = ConnectFirst(list, timeoutMs, socket, failure);
+    freeaddrinfo(list);
+    return result;
+}
 
+ConnectResult ConnectFirst(const addrinfo* addresses, std::uint32_t timeoutMs, Handle& socket,
+                           ConnectFailure& failure)
+{
+    socket = Invalid;
+    failure = {};
+    if (!System::Start(failure)) return ConnectResult::SocketFailed;
     ConnectResult result = ConnectResult::NoneConnected;
-    for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
+    for (const addrinfo* entry = addresses; entry != nullptr; entry = entry->ai_next) {
+        // The resolver gives every family it knows, also one this host
+        // cannot open: the next address may still connect.
         const Handle s = System::Open(*entry);
         if (s == Invalid) {
             failure = FailureOf(System::Error());
             result = ConnectResult::SocketFailed;
-            break;
+            continue;
         }
         const int error = ConnectWithin(s, *entry, timeoutMs);
         if (error == 0) {
             socket = s;
             failure = {};
-            result = ConnectResult::Connected;
-            break;
+            return ConnectResult::Connected;
         }
         failure = FailureOf(error);
+        result = ConnectResult::NoneConnected;
         Close(s);
     }
-    freeaddrinfo(list);
     return result;
 }
 
