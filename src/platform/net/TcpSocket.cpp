@@ -8,12 +8,16 @@
 namespace TcpSocket {
 namespace {
 
-// What the loops of sending and receiving do after an error.
+// What the loops of sending and receiving do after an error. "Timed out"
+// is not "nothing yet" on either system: a receive here always follows a
+// wait that found something to read, and no send time-out is set, so it
+// means the system gave up on the connection (the peer stopped taking
+// data or answering); the connection is dead, and taken as lost.
 enum class Kind { Interrupted, WouldBlock, Other };
 Kind KindOf(int error)
 {
     if (error == System::Codes.Interrupted) return Kind::Interrupted;
-    if (error == System::Codes.WouldBlock || error == System::Codes.ReceiveTimedOut) return Kind::WouldBlock;
+    if (error == System::Codes.WouldBlock) return Kind::WouldBlock;
     return Kind::Other;
 }
 
