@@ -83,6 +83,8 @@ const TcpFault TcpFaults[] = {
     // The answer to the timed-out request arrives during the next one's
     // wait and is dropped: it carries the earlier transaction identifier.
     {"AnswerAfterTheTimeOut", "late:300", "200", "Time Out", false, ""},
+    // The time-out is taken whole: 65636 ms is not 100 ms (its low 16 bits).
+    {"TimeoutPastSixteenBits", "late:600", "65636", NoneText, false, ""},
     {"AnswerInTwoPieces", "split:100", "1000", NoneText, false, ""},
     {"AnswerByteByByte", "trickle:10", "2000", NoneText, false, ""},
     // Still trickling when the time is up: what came is judged, the rest
