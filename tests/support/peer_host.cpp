@@ -50,7 +50,7 @@
 
 namespace {
 
-// Longer lines are no request of ours.
+// Longer lines are no request of ours: the host answers and hangs up.
 constexpr std::size_t LineLimit = 16 * 1024;
 constexpr int LongestReadyWaitMs = 600000;
 constexpr int FirstComPort = 10, LastComPort = 60;
@@ -73,14 +73,15 @@ bool SendAll(int fd, const std::string& bytes)
     return true;
 }
 
-bool ReadLine(int fd, std::string& line)
+enum class Read { Line, TooLong, Ended };
+Read ReadLine(int fd, std::string& line)
 {
     line.clear();
     char c = 0;
     for (;;) {
-        const ssize_t n = recv(fd, &c, 1, 0);
-        if (n <= 0 || line.size() > LineLimit) return false;
-        if (c == '\n') return true;
+        if (recv(fd, &c, 1, 0) <= 0) return Read::Ended;
+        if (c == '\n') return Read::Line;
+        if (line.size() == LineLimit) return Read::TooLong;
         line += c;
     }
 }
@@ -229,7 +230,7 @@ void Serve(int connection)
 {
     std::string line;
     const std::string token = "TOKEN ";
-    if (!ReadLine(connection, line) || line.rfind(token, 0) != 0 ||
+    if (ReadLine(connection, line) != Read::Line || line.rfind(token, 0) != 0 ||
         !SameSecret(line.substr(token.size()), Host.Token)) {
         SendAll(connection, "ERR show the token first: TOKEN <token>\n");
         close(connection);
@@ -237,9 +238,13 @@ void Serve(int connection)
     }
     bool sent = SendAll(connection, "OK\n");
     ChildProcess child;
-    while (sent && ReadLine(connection, line)) {
+    for (Read read; sent && (read = ReadLine(connection, line)) != Read::Ended;) {
         std::string answer;
-        if (line.rfind("START ", 0) == 0) {
+        if (read == Read::TooLong) {
+            // The rest of it would be read as requests: end here.
+            SendAll(connection, "ERR no request is that long\n");
+            break;
+        } else if (line.rfind("START ", 0) == 0) {
             answer = Start(child, line.substr(6)) + "\n";
         } else if (line == "OUTPUT") {
             const std::string output = child.Output();

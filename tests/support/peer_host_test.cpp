@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -83,11 +84,13 @@ public:
         }
         return bytes;
     }
-    // Whether the host ended the connection.
+    // Whether the host ended the connection (with our bytes still unread,
+    // that resets it).
     bool HungUp()
     {
         char c = 0;
-        return recv(Fd, &c, 1, 0) == 0;
+        const ssize_t n = recv(Fd, &c, 1, 0);
+        return n == 0 || (n == -1 && errno == ECONNRESET);
     }
 
 private:
@@ -260,6 +263,18 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"AnUnlinkOfAPortNotInThePool", "UNLINK COM9", "ERR malformed UNLINK"},
         RequestCase{"AnUnlinkOfAFreePort", "UNLINK COM10", "ERR COM10 leads nowhere"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A line longer than any request: an error, and the host hangs up rather
+// than read the rest as requests; it goes on serving others.
+TEST_F(PeerHost, AnOverlongLineEndsItsConnectionOnly)
+{
+    HostLine line(Port);
+    ASSERT_TRUE(line.Connected());
+    Admit(line);
+    EXPECT_EQ(line.Ask("START 1000\tREADY\t" + std::string(20000, 'x')).rfind("ERR ", 0), 0u);
+    EXPECT_TRUE(line.HungUp());
+    ExpectStillServing();
+}
 
 // What the Windows tests ask for: a peer of the folder by its path, its
 // output, a COM port for a pty's name, and the end of both.
