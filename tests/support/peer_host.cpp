@@ -287,9 +287,23 @@ bool Configure(std::string& problem)
 
 }  // namespace
 
+// The host and the peers it started form a process group of their own:
+// a host that is told to end takes them along (its connections' threads,
+// which would stop them, end with it).
+pid_t Group = 0;
+void EndTheGroup(int)
+{
+    signal(SIGTERM, SIG_DFL);
+    kill(-Group, SIGTERM);
+}
+
 int main()
 {
     signal(SIGPIPE, SIG_IGN);
+    // Already a group of its own when started by setsid.
+    setpgid(0, 0);
+    Group = getpgrp();
+    signal(SIGTERM, EndTheGroup);
     std::string problem;
     if (!Configure(problem)) {
         std::fprintf(stderr, "peer_host: %s\n", problem.c_str());

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -302,6 +303,30 @@ TEST_F(PeerHost, StartsItsPeersAndLinksComPortsForAnAdmittedClient)
 
     // Stopped by the host; a peer that had to be stopped did not end by itself.
     EXPECT_EQ(line.Ask("STOP"), "EXIT 0");
+}
+
+// Told to end, it ends the peers it started as well.
+TEST_F(PeerHost, TakesItsPeersAlongWhenItEnds)
+{
+    HostLine line(Port);
+    ASSERT_TRUE(line.Connected());
+    Admit(line);
+    const std::string started = line.Ask(StartFaultSlave());
+    ASSERT_EQ(started.rfind("OK ", 0), 0u) << started;
+    const pid_t peer = std::atoi(started.c_str() + 3);
+    Host.Stop();
+    // Ended, and reaped or waiting to be (its parent was the host).
+    auto ended = [peer] {
+        const std::string stat = FileText("/proc/" + std::to_string(peer) + "/stat");
+        const std::size_t state = stat.rfind(") ");
+        return stat.empty() || (state != std::string::npos && stat[state + 2] == 'Z');
+    };
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+        gone = ended();
+        if (!gone) usleep(10000);
+    }
+    EXPECT_TRUE(gone) << "the fault slave " << peer << " outlived its host";
 }
 
 // Started without a token it does not run at all.
