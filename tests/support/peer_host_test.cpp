@@ -155,13 +155,22 @@ protected:
         return "START 20000\tREADY\t" + name + "\t--port-file\t" + Scratch.Path("port");
     }
 
+    // Starts the fault slave through the host on a new connection, once
+    // admitted: the peer's process id, or 0 (a failure recorded).
+    long StartPeer(HostLine& line)
+    {
+        EXPECT_TRUE(line.Connected());
+        EXPECT_EQ(line.Ask("TOKEN " + Token), "OK");
+        const std::string started = line.Ask(StartFaultSlave());
+        EXPECT_EQ(started.rfind("OK ", 0), 0u) << started;
+        return started.rfind("OK ", 0) == 0 ? std::atol(started.c_str() + 3) : 0;
+    }
+
     // The host still starts a peer for an admitted client, and stops it.
     void ExpectStillServing()
     {
         HostLine line(Port);
-        ASSERT_TRUE(line.Connected());
-        Admit(line);
-        EXPECT_EQ(line.Ask(StartFaultSlave()).rfind("OK ", 0), 0u);
+        EXPECT_GT(StartPeer(line), 0);
         EXPECT_EQ(line.Ask("STOP"), "EXIT 0");
     }
 
@@ -282,10 +291,7 @@ TEST_F(PeerHost, AnOverlongLineEndsItsConnectionOnly)
 TEST_F(PeerHost, StartsItsPeersAndLinksComPortsForAnAdmittedClient)
 {
     HostLine line(Port);
-    ASSERT_TRUE(line.Connected());
-    Admit(line);
-    const std::string started = line.Ask(StartFaultSlave());
-    ASSERT_EQ(started.rfind("OK ", 0), 0u) << started;
+    ASSERT_GT(StartPeer(line), 0);
     EXPECT_TRUE(Exists(Scratch.Path("port")));
     // A second peer on the same connection is refused; the first runs on.
     EXPECT_EQ(line.Ask(StartFaultSlave()).rfind("ERR a peer runs", 0), 0u);
@@ -309,11 +315,8 @@ TEST_F(PeerHost, StartsItsPeersAndLinksComPortsForAnAdmittedClient)
 TEST_F(PeerHost, TakesItsPeersAlongWhenItEnds)
 {
     HostLine line(Port);
-    ASSERT_TRUE(line.Connected());
-    Admit(line);
-    const std::string started = line.Ask(StartFaultSlave());
-    ASSERT_EQ(started.rfind("OK ", 0), 0u) << started;
-    const pid_t peer = std::atoi(started.c_str() + 3);
+    const long peer = StartPeer(line);
+    ASSERT_GT(peer, 0);
     Host.Stop();
     // Ended, and reaped or waiting to be (its parent was the host).
     auto ended = [peer] {
