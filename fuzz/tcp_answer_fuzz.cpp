@@ -53,17 +53,36 @@ void PlayPeer(int fd, std::vector<std::vector<std::vector<std::uint8_t>>> exchan
 
 std::uint16_t IdAt(const std::uint8_t* frame) { return static_cast<std::uint16_t>(frame[0] << 8 | frame[1]); }
 
-// How often the two bytes of a transaction identifier occur in all the
-// peer sends, wherever they stand.
-int TimesSent(const std::vector<std::vector<std::vector<std::uint8_t>>>& exchanges, std::uint16_t id)
+// Enough requests in one run for more than the 16 time-outs whose late
+// answers the client recognises.
+constexpr std::size_t MostRequests = 20;
+constexpr std::size_t Remembered = 16;
+
+// How many frames of what the peer sent may start with the identifier, as
+// the client cuts them: a receive starts at the start of a piece the peer
+// wrote (what arrived before a request is read away whole), and each frame
+// is followed by the next, by the length field of its header. Bytes of
+// the same value inside a frame's data are no frame.
+int FramesWithId(const std::vector<std::vector<std::vector<std::uint8_t>>>& exchanges, std::uint16_t id)
 {
     std::vector<std::uint8_t> stream;
+    std::vector<bool> frameStart;
     for (const auto& pieces : exchanges)
-        for (const auto& piece : pieces) stream.insert(stream.end(), piece.begin(), piece.end());
-    int times = 0;
-    for (std::size_t i = 0; i + 1 < stream.size(); ++i)
-        if (IdAt(&stream[i]) == id) ++times;
-    return times;
+        for (const auto& piece : pieces) {
+            frameStart.resize(stream.size());
+            frameStart.push_back(true);
+            stream.insert(stream.end(), piece.begin(), piece.end());
+        }
+    frameStart.resize(stream.size() + 1);
+    int frames = 0;
+    for (std::size_t at = 0; at + 1 < stream.size(); ++at) {
+        if (!frameStart[at]) continue;
+        if (IdAt(&stream[at]) == id) ++frames;
+        if (at + 6 > stream.size()) continue;
+        const std::size_t following = std::size_t{stream[at + 4]} << 8 | stream[at + 5];
+        frameStart[std::min(stream.size(), at + std::max<std::size_t>(7, 6 + following))] = true;
+    }
+    return frames;
 }
 
 }  // namespace
@@ -74,7 +93,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) { return SilenceErrorBoxes();
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider in(data, size);
-    const std::vector<FuzzRequest> requests = TakeRequests(in);
+    std::vector<FuzzRequest> requests(in.ConsumeIntegralInRange<std::size_t>(1, MostRequests));
+    for (FuzzRequest& r : requests) r = TakeRequest(in);
     WriteRequest header;
     header.TransactionId[0] = in.ConsumeIntegral<std::uint8_t>();
     header.TransactionId[1] = in.ConsumeIntegral<std::uint8_t>();
@@ -93,10 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TCPClient client;
     client.Socket = ends[0];
     std::thread peer(PlayPeer, ends[1], exchanges, closeAtEnd);
-    std::vector<std::uint16_t> timedOut;  // requests left without an answer
+    // The last 16 requests left without an answer, oldest first, as the
+    // client remembers them; and the number the next request takes.
+    std::vector<std::uint16_t> timedOut;
+    std::uint16_t nextId = 1;
 
     for (const FuzzRequest& r : requests) {
         const std::size_t sentBefore = client.LastRequest.size();
+        const bool connected = client.Socket != -1;
         const ResultCode result = Run(client, r, header);
         // Refused before anything went out; the last frames stay as they were.
         if (MustRefuse(r, true)) {
@@ -114,19 +138,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(client.LastRequest.size() >= 12);
         if (exceptionAnswer && result != Result::TcpConnectionError)
             FUZZ_CHECK(result == Pdu::ExceptionResult(answer[8]));
+        // Reads and writes go out numbered from one counter, 1 up on each
+        // connection, whatever number the write carried.
+        const std::uint16_t own = IdAt(client.LastRequest.data());
+        FUZZ_CHECK(own == nextId);
+        FUZZ_CHECK(std::find(timedOut.begin(), timedOut.end(), own) == timedOut.end());
         // Whatever a transaction takes for its answer carries its own
         // transaction identifier or one no earlier request is still waiting
         // on: a gateway may answer with 0 or always the same number, but the
         // late answer of a request that timed out is never taken for a later
         // one's. One late answer per such request is dropped; a frame with
-        // that number can only be taken when the peer sent it again.
-        const std::uint16_t own = IdAt(client.LastRequest.data());
+        // that number can only be taken when the peer sent a second one.
         if (answer.size() >= 2) {
             const std::uint16_t id = IdAt(answer.data());
             FUZZ_CHECK(id == own || std::find(timedOut.begin(), timedOut.end(), id) == timedOut.end() ||
-                       TimesSent(exchanges, id) >= 2);
+                       FramesWithId(exchanges, id) >= 2);
         }
-        if (result == Result::TimeOut && answer.empty()) timedOut.push_back(own);
+        if (result == Result::TimeOut && answer.empty()) {
+            if (timedOut.size() == Remembered) timedOut.erase(timedOut.begin());
+            timedOut.push_back(own);
+        }
+        nextId = static_cast<std::uint16_t>(own + 1);
+        // A connection that closed takes its numbers with it.
+        if (connected && client.Socket == -1) {
+            timedOut.clear();
+            nextId = 1;
+        }
         if (result == Result::Success && !exceptionAnswer) {
             FUZZ_CHECK(answer.size() == 7 + GoodAnswerPduLength(r));
             FUZZ_CHECK(answer[6] == r.Slave && answer[7] == function);

@@ -3,8 +3,10 @@
 # clone) and $peers (a Linux build's tests/support) set. Makes a scratch
 # folder ($scratch) with a fresh Wine prefix, the COM ports the tests map
 # their serial lines to, and the peers' host (peer_host), which starts the
-# Linux peers for the Windows tests; all of it goes when the script ends,
-# before a cleanup the script had set up already (e.g. private-display.sh).
+# Linux peers for the Windows tests and maps their lines to the COM ports,
+# for a client that shows the secret QUORVANE_PEER_TOKEN; all of it goes
+# when the script ends, before a cleanup the script had set up already
+# (e.g. private-display.sh).
 #   QT_PREFIX             the Windows Qt (its bin/ holds the DLLs)
 #   QUORVANE_WINE_DESKTOP a size (e.g. 1400x900): every window of the prefix
 #                         opens in a virtual desktop of that size, drawn
@@ -51,7 +53,11 @@ export QUORVANE_QT_QPA_FONTDIR=Z:/usr/share/fonts/truetype/dejavu
 /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1
 
 # The peers' host, in a process group of its own so that everything it
-# started goes with it.
+# started goes with it. Any local user can reach its port: it serves only
+# a client that shows this secret, which the Windows tests find in their
+# environment (Wine hands them ours), as the host does.
+QUORVANE_PEER_TOKEN=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+export QUORVANE_PEER_TOKEN
 setsid "$peers/peer_host" > "$peer_log" 2>&1 &
 peer_pid=$!
 for _ in $(seq 200); do grep -q '^PEER_HOST ' "$peer_log" && break; sleep 0.05; done

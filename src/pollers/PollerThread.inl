@@ -3,7 +3,8 @@
 
 // Runs the write transaction a queued request asks for. header... is what
 // a link takes between the start address and the data: nothing over RTU,
-// the request itself over TCP (its first six bytes become the header).
+// the request itself over TCP (its protocol and length fields go into the
+// header).
 template <class Port, class... Header>
 ResultCode SendWrite(Port& port, const WriteRequest& r, std::uint8_t slave, const Header&... header)
 {

@@ -1,5 +1,6 @@
 #include "pollers/Tcpthread.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/widgets/MessageBox.h"
@@ -22,7 +23,9 @@ void TCPThread::Execute()
         if (!ParsePollerInteger(settings.Timeout, timeout)) {
             ReportBadSetting("Timeout", settings.Timeout);
         } else if (!client->Open(settings.TcpAddress.c_str(), settings.TcpPort.c_str(),
-                                 static_cast<std::uint16_t>(timeout))) {
+                                 // The whole time-out, not its low 16 bits:
+                                 // 70000 ms must not become 4464 ms.
+                                 static_cast<std::uint32_t>(std::max(timeout, 0)))) {
             ShowMessageBox("Connection Terminated");
         } else {
             if (!StopRequested) {

@@ -30,9 +30,6 @@ constexpr std::uint16_t MaxRegisters = 127;
 // Late answers and leftovers read away before a request: far more than a
 // slave that merely answered late leaves behind.
 constexpr std::size_t DiscardLimitBytes = 64 * 1024;
-// Timed-out requests whose late answers are still recognised: an answer
-// later than this many time-outs is judged like any other frame.
-constexpr std::size_t UnansweredLimit = 16;
 
 std::uint16_t TransactionId(const std::uint8_t* frame)
 {
@@ -93,7 +90,7 @@ void TCPClient::Close()
     TcpSocket::Close(Socket);
     Socket = TcpSocket::Invalid;
     // A new connection brings no late answers of this one.
-    Unanswered.clear();
+    Ids.Reset();
 }
 
 bool TCPClient::Send(const std::uint8_t* bytes, std::uint16_t length)
@@ -149,7 +146,7 @@ std::uint8_t TCPClient::Receive(std::uint16_t maxLength, std::uint16_t& received
             const std::size_t frame = std::max(HeaderLength, LengthFieldEnd + following);
             if (!IsAwaitedAnswer(RxBuffer, have)) {
                 // Answered now, however late: the number may be taken again.
-                std::erase(Unanswered, TransactionId(RxBuffer));
+                Ids.Answered(TransactionId(RxBuffer));
                 const std::size_t dropped = std::min(frame, have);
                 std::memmove(RxBuffer, RxBuffer + dropped, have - dropped);
                 have -= dropped;
@@ -204,35 +201,22 @@ std::uint16_t TCPClient::AnswerSoFar(std::size_t have, std::size_t limit) const
 
 bool TCPClient::IsAwaitedAnswer(const std::uint8_t* frame, std::size_t length) const
 {
-    return length < 2 || !IsUnanswered(TransactionId(frame));
-}
-
-bool TCPClient::IsUnanswered(std::uint16_t id) const
-{
-    return std::find(Unanswered.begin(), Unanswered.end(), id) != Unanswered.end();
+    return length < 2 || !Ids.IsLate(TransactionId(frame));
 }
 
 void TCPClient::PutReadHeader(std::uint8_t slave)
 {
-    // Each read carries its own transaction identifier, counting up from 1
-    // and passing over those still waiting for a late answer, so that such
-    // an answer is never taken for this one's; six bytes follow (unit,
-    // function, address, quantity).
-    std::uint16_t id = NextReadId++;
-    while (IsUnanswered(id)) {
-        id = NextReadId++;
-    }
-    const std::uint8_t header[HeaderLength] = {static_cast<std::uint8_t>(id >> 8),
-                                               static_cast<std::uint8_t>(id), 0, 0, 0, 6, slave};
+    // Protocol 0, six bytes follow (unit, function, address, quantity); the
+    // transaction identifier is put in when the request goes out.
+    const std::uint8_t header[HeaderLength] = {0, 0, 0, 0, 0, 6, slave};
     std::copy(header, header + HeaderLength, TxBuffer);
 }
 
 void TCPClient::PutWriteHeader(const WriteRequest& request, std::uint8_t slave)
 {
-    // The write editor numbered the request and counted its length; those
-    // six bytes go out as it made them.
-    TxBuffer[0] = request.TransactionId[0];
-    TxBuffer[1] = request.TransactionId[1];
+    // The write editor counted the length; the protocol and length fields
+    // go out as it made them. Its number for the request does not: the
+    // transaction identifier is put in when the request goes out.
     TxBuffer[2] = request.ProtocolId[0];
     TxBuffer[3] = request.ProtocolId[1];
     TxBuffer[4] = request.FollowingLength[0];
@@ -243,6 +227,13 @@ void TCPClient::PutWriteHeader(const WriteRequest& request, std::uint8_t slave)
 ResultCode TCPClient::Exchange(std::size_t pduLength, std::uint32_t expected,
                                const CountCheck& countMatches)
 {
+    // Reads and writes are numbered from one counter: were a write to go
+    // out under the number of a read that timed out, that read's late
+    // answer would be taken for the write's, and the write's own echo
+    // for the next read's answer. The log shows the number that was sent.
+    const std::uint16_t id = Ids.Next();
+    TxBuffer[0] = static_cast<std::uint8_t>(id >> 8);
+    TxBuffer[1] = static_cast<std::uint8_t>(id);
     const std::size_t frameLength = HeaderLength + pduLength;
     LastRequest.assign(TxBuffer, TxBuffer + frameLength);
     LastResponse.clear();
@@ -250,19 +241,12 @@ ResultCode TCPClient::Exchange(std::size_t pduLength, std::uint32_t expected,
     if (!Send(TxBuffer, static_cast<std::uint16_t>(frameLength)))
         return Result::TcpConnectionError;
 
-    // A frame with this request's own number is its answer, whatever an
-    // earlier request of that number left unanswered.
-    const std::uint16_t id = TransactionId(TxBuffer);
-    std::erase(Unanswered, id);
     std::uint16_t received = 0;
     const std::uint8_t status =
         Receive(static_cast<std::uint16_t>(std::min<std::uint32_t>(expected, 0xFFFF)), received);
-    if (status == 255) {
-        // No answer in time: one may still come, and must not be taken for
-        // a later request's.
-        if (Unanswered.size() == UnansweredLimit) Unanswered.erase(Unanswered.begin());
-        Unanswered.push_back(id);
-    }
+    // No answer in time: one may still come, and must not be taken for a
+    // later request's.
+    if (status == 255) Ids.TimedOut(id);
     LastResponse.assign(RxBuffer, RxBuffer + received);
     if (status == 1) return Result::TcpConnectionError;
     if (received == 0) return Result::TimeOut;

@@ -9,6 +9,7 @@
 
 #include "platform/net/TcpSocket.h"
 #include "transactions/ResultCode.h"
+#include "transactions/TcpTransactionIds.h"
 #include "transactions/WriteRequest.h"
 
 class TCPClient {
@@ -43,6 +44,9 @@ public:
     std::uint8_t* ReceiveBuffer() { return RxBuffer; }
 
     // Start addresses are 1-based; start 0 is refused (WrongParameters).
+    // Every request goes out under the connection's next transaction
+    // identifier, also a write: the number the write editor gave it is
+    // not sent (see TcpTransactionIds).
     ResultCode ReadRegisters(std::uint8_t function, std::uint8_t slave, std::uint16_t start,
                              std::uint16_t quantity);
     ResultCode ReadBits(std::uint8_t function, std::uint8_t slave, std::uint16_t start,
@@ -62,6 +66,7 @@ private:
     using CountCheck = std::function<bool(const std::uint8_t* pdu)>;
     void PutReadHeader(std::uint8_t slave);
     void PutWriteHeader(const WriteRequest& request, std::uint8_t slave);
+    // Numbers the request built in TxBuffer, sends it and judges its answer.
     ResultCode Read(std::uint8_t function, std::uint8_t slave, std::uint16_t address,
                     std::uint16_t quantity, std::uint32_t byteCount);
     ResultCode WriteMultiple(std::uint8_t function, std::uint8_t slave, std::uint16_t address,
@@ -74,15 +79,10 @@ private:
     // for: any frame but the late answer of an earlier request that is
     // still unanswered.
     bool IsAwaitedAnswer(const std::uint8_t* frame, std::size_t length) const;
-    bool IsUnanswered(std::uint16_t id) const;
     // How much of the first `have` bytes in RxBuffer to hand over when
     // the receive ends before a whole answer: none if they are not ours.
     std::uint16_t AnswerSoFar(std::size_t have, std::size_t limit) const;
 
     std::uint32_t TimeoutMs = 1;
-    std::uint16_t NextReadId = 1;
-    // Transaction identifiers of this connection's requests, reads and
-    // writes alike, that timed out with no answer, oldest first: a frame
-    // that carries one is that request's late answer.
-    std::vector<std::uint16_t> Unanswered;
+    TcpTransactionIds Ids;
 };

@@ -3,9 +3,11 @@
 #include <cstdint>
 
 struct WriteRequest {
-    // The first six bytes are, byte for byte, the start of a Modbus TCP
-    // header; the TCP write transactions send them unchanged.
-    std::uint8_t TransactionId[2] = {0, 0};    // high byte first
+    // The first six bytes are laid out as the start of a Modbus TCP
+    // header. The TCP write transactions send the protocol and length
+    // fields as they are; the transaction identifier on the wire is the
+    // connection's own (TCPClient numbers every request).
+    std::uint8_t TransactionId[2] = {0, 0};    // high byte first; the editor's number
     std::uint8_t ProtocolId[2] = {0, 0};
     std::uint8_t FollowingLength[2] = {0, 0};  // high byte first
     std::uint8_t FunctionCode = 0;             // 5, 6, 15 or 16; 0 for none

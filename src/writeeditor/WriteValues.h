@@ -69,7 +69,8 @@ struct WriteEditorState {
 };
 
 // Numbers the queued writes; one for the program, touched only on the GUI
-// thread. The first request carries 1.
+// thread. The first request carries 1. Over TCP the request goes out under
+// the connection's own transaction identifier, not this number.
 extern std::uint16_t WriteTransactionCounter;
 
 // Fills request from the editor's state, or refuses. A value cell that

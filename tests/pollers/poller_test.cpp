@@ -88,11 +88,14 @@ TEST_F(PollerTest, QueuedWritesAreSentInOrderOnePerCycleBeforeTheRead)
         {1, 16, 2, {0x3333}},
     };
     EXPECT_EQ(slave.Writes(), expected);
-    // write, read, write, read: one write per cycle, before its read.
+    // write, read, write, read: one write per cycle, before its read, each
+    // request under the connection's next number (the log shows the frame
+    // as sent, not the number the editor gave the write).
     ASSERT_GE(Window.Log.size(), 4u);
-    EXPECT_EQ(Window.Log[0].Tx.substr(0, 40), "TX: [0x00][0x01][0x00][0x00][0x00][0x0B]");
-    EXPECT_EQ(Window.Log[2].Tx.substr(0, 40), "TX: [0x00][0x02][0x00][0x00][0x00][0x09]");
-    EXPECT_NE(Window.Log[1].Tx, Window.Log[0].Tx);
+    EXPECT_EQ(Window.Log[0].Tx.substr(0, 52), "TX: [0x00][0x01][0x00][0x00][0x00][0x0B][0x01][0x10]");
+    EXPECT_EQ(Window.Log[1].Tx.substr(0, 52), "TX: [0x00][0x02][0x00][0x00][0x00][0x06][0x01][0x03]");
+    EXPECT_EQ(Window.Log[2].Tx.substr(0, 52), "TX: [0x00][0x03][0x00][0x00][0x00][0x09][0x01][0x10]");
+    EXPECT_EQ(Window.Log[3].Tx.substr(0, 52), "TX: [0x00][0x04][0x00][0x00][0x00][0x06][0x01][0x03]");
     EXPECT_EQ(Window.WriteStatus, "None");
     EXPECT_EQ(Window.WriteCount, "2");
     EXPECT_EQ(Window.Cell(1, 1), "4369");  // 0x1111 read back in the next poll

@@ -83,6 +83,8 @@ const TcpFault TcpFaults[] = {
     // The answer to the timed-out request arrives during the next one's
     // wait and is dropped: it carries the earlier transaction identifier.
     {"AnswerAfterTheTimeOut", "late:300", "200", "Time Out", false, ""},
+    // The time-out is taken whole: 65636 ms is not 100 ms (its low 16 bits).
+    {"TimeoutPastSixteenBits", "late:600", "65636", NoneText, false, ""},
     {"AnswerInTwoPieces", "split:100", "1000", NoneText, false, ""},
     {"AnswerByteByByte", "trickle:10", "2000", NoneText, false, ""},
     // Still trickling when the time is up: what came is judged, the rest
@@ -166,8 +168,10 @@ TEST_F(PollerRig, AWriteThatLosesTheConnectionIsShownAndTheRestWaitForTheNextCon
     write.FunctionCode = 6;
     write.StartAddress = 5;
     write.RegisterOrByteCount = 1;
+    // Told apart by their values: 1, 2 and 3.
     for (std::uint8_t id = 1; id <= 3; ++id) {
         write.TransactionId[1] = id;
+        write.ValueBytes[1] = id;
         Queue.Append(write);
     }
     StartTcp(slave.PortText());
@@ -183,10 +187,15 @@ TEST_F(PollerRig, AWriteThatLosesTheConnectionIsShownAndTheRestWaitForTheNextCon
     StartTcp(slave.PortText());
     ASSERT_TRUE(PumpUntil([&] { return Window.Writes.size() == 3 && Queue.Empty(); }));
     EXPECT_EQ(Window.Writes[2].Status, NoneText);
-    // The third write went out under its own number, once.
-    std::size_t sent = 0;
-    for (const auto& entry : Window.Log) sent += entry.Tx.rfind("TX: [0x00][0x03]", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(sent, 1u);
+    // The third write went out once, the first request of the new
+    // connection: its number 1 again (unit 1, function 6, address 4,
+    // value 3).
+    std::vector<std::string> sent;
+    for (const auto& entry : Window.Log) {
+        if (entry.Tx.find("[0x01][0x06][0x00][0x04][0x00][0x03]") != std::string::npos) sent.push_back(entry.Tx);
+    }
+    EXPECT_EQ(sent, std::vector<std::string>{
+                        "TX: [0x00][0x01][0x00][0x00][0x00][0x06][0x01][0x06][0x00][0x04][0x00][0x03]\n"});
 }
 
 // A Disconnect or the program's end while the poller waits in each of its

@@ -4,9 +4,10 @@
 //
 // The peers are Linux programs. A test built for Windows runs under Wine
 // and has them started on the Linux side by peer_host, a small server on
-// 127.0.0.1 whose port the environment variable QUORVANE_PEER_HOST gives;
-// its scratch folders lie under /tmp, where both sides find them by the
-// same name.
+// 127.0.0.1 whose port the environment variable QUORVANE_PEER_HOST gives
+// and which serves only a client that shows it the secret in
+// QUORVANE_PEER_TOKEN; its scratch folders lie under /tmp, where both
+// sides find them by the same name.
 #include <cstdint>
 #include <functional>
 #include <string>

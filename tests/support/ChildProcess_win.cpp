@@ -1,6 +1,8 @@
 // Under Wine: children are Linux programs, started and stopped by peer_host
-// on the Linux side, over a connection on 127.0.0.1 (see ChildProcess.h).
+// on the Linux side, over a connection on 127.0.0.1 (see ChildProcess.h)
+// that shows the host its token first.
 #include "support/ChildProcess.h"
+#include "support/PeerHost_win.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -74,10 +76,30 @@ SOCKET ConnectToPeerHost(std::string& problem)
     const DWORD limit = AnswerLimitMs;
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
     SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    // The script that started the host gave us both the same secret.
+    const char* token = std::getenv("QUORVANE_PEER_TOKEN");
+    std::string answer;
+    if (token == nullptr || !SendAll(s, "TOKEN " + std::string(token) + "\n") || !ReadLine(s, answer) ||
+        answer != "OK") {
+        problem = token == nullptr ? "no token for peer_host: QUORVANE_PEER_TOKEN is not set"
+                                   : "peer_host did not take the token: " + answer;
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
     return s;
 }
 
 }  // namespace
+
+bool AskPeerHost(const std::string& request, std::string& answer, std::string& problem)
+{
+    const SOCKET s = ConnectToPeerHost(problem);
+    if (s == INVALID_SOCKET) return false;
+    const bool answered = SendAll(s, request + "\n") && ReadLine(s, answer);
+    closesocket(s);
+    if (!answered) problem = "peer_host did not answer";
+    return answered;
+}
 
 ChildProcess::~ChildProcess() { Stop(); }
 

@@ -35,7 +35,6 @@ public:
 
 private:
     std::string Mapped;
-    std::string Link;  // the dosdevices entry made for it (Wine)
     std::string Problem;
 };
 

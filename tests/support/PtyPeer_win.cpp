@@ -7,51 +7,34 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "support/PeerHost_win.h"
 #include "support/PtyPair.h"
 
 namespace {
 constexpr int ReadyLimitMs = 20000;
 
 SOCKET Native(std::intptr_t s) { return static_cast<SOCKET>(s); }
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-// Runs a shell command line on the Linux side; true when it worked.
-bool RunOnLinux(const std::string& command)
-{
-    ChildProcess shell;
-    return shell.Start({"sh", "-c", command + " && echo RESULT DONE || echo RESULT FAILED"}, "RESULT",
-                       ReadyLimitMs) &&
-           shell.Output().find("RESULT DONE") != std::string::npos;
-}
 }  // namespace
 
 SerialEndName::~SerialEndName()
 {
-    if (!Link.empty()) RunOnLinux("rm -f " + Quoted(Link));
+    std::string answer, problem;
+    if (!Mapped.empty()) AskPeerHost("UNLINK " + Mapped, answer, problem);
 }
 
 bool SerialEndName::Map(const std::string& path)
 {
-    // The Wine prefix's COM10 to COM60 lead to links in this folder (made
+    // peer_host points the first free port of the Wine prefix's COM10 to
+    // COM60 at the path (their links lead into a folder of its own, made
     // before Wine started, which takes note of its ports only then).
-    const char* pool = std::getenv("QUORVANE_COM_POOL");
-    if (pool == nullptr) {
-        Problem = "QUORVANE_COM_POOL is not set: the test cannot give " + path + " a COM port";
+    std::string answer;
+    if (!AskPeerHost("LINK " + path, answer, Problem)) return false;
+    if (answer.rfind("OK ", 0) != 0) {
+        Problem = "no COM port for " + path + ": " + answer;
         return false;
     }
-    // The first free number: tests run side by side, and a link made by
-    // "ln -s" without -f is taken by one of them only.
-    for (int number = 10; number <= 60; ++number) {
-        const std::string link = std::string(pool) + "/com" + std::to_string(number);
-        if (RunOnLinux("ln -s " + Quoted(path) + " " + Quoted(link))) {
-            Link = link;
-            Mapped = "COM" + std::to_string(number);
-            return true;
-        }
-    }
-    Problem = "no free COM port in " + std::string(pool);
-    return false;
+    Mapped = answer.substr(3);
+    return true;
 }
 
 PtyPeer::PtyPeer()

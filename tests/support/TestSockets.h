@@ -25,6 +25,15 @@ void Close(Socket s);
 // Whether a connection the peer resets reads as one it closed (Wine).
 bool ResetSeenAsClose();
 
+// Makes our end of a connection die as it does when the peer stops
+// answering: GiveUpAfter tells the system to give up on data the peer has
+// not taken after ms (false where the system offers no such setting:
+// Winsock under Wine); FillUntilStalled then sends until the peer, which
+// must not read, has no room left. The system ends the connection with
+// "timed out" about ms later.
+bool GiveUpAfter(Socket s, int ms);
+void FillUntilStalled(Socket s);
+
 // CPU time this process has used so far, in seconds.
 double ProcessCpuSeconds();
 

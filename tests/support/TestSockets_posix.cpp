@@ -95,4 +95,19 @@ double ProcessCpuSeconds()
 
 bool ResetSeenAsClose() { return false; }
 
+bool GiveUpAfter(Socket s, int ms)
+{
+    // Also when the peer's window is shut: the system probes it, and gives
+    // up when the probes have gone on longer than ms.
+    const unsigned limit = static_cast<unsigned>(ms);
+    return setsockopt(static_cast<int>(s), IPPROTO_TCP, TCP_USER_TIMEOUT, &limit, sizeof limit) == 0;
+}
+
+void FillUntilStalled(Socket s)
+{
+    static const std::uint8_t filler[65536] = {};
+    while (send(static_cast<int>(s), filler, sizeof filler, MSG_DONTWAIT | MSG_NOSIGNAL) > 0) {
+    }
+}
+
 }  // namespace TestSockets

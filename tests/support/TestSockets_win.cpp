@@ -104,4 +104,9 @@ double ProcessCpuSeconds()
 
 bool ResetSeenAsClose() { return true; }
 
+// Winsock under Wine takes no limit on unacknowledged data (nor does
+// Windows on a shut window).
+bool GiveUpAfter(Socket, int) { return false; }
+void FillUntilStalled(Socket) {}
+
 }  // namespace TestSockets

@@ -166,6 +166,55 @@ INSTANTIATE_TEST_SUITE_P(
                   Bytes(AnswerA.begin(), AnswerA.begin() + 5)}),
     CaseName);
 
+// A connection that died because the peer stopped answering reports
+// "timed out" (ETIMEDOUT, WSAETIMEDOUT) to the next receive or send: on
+// both systems a failure that closes the link, never "nothing yet", which
+// would leave the poller waiting on a dead connection, time-out after
+// time-out. The link's own time-out (20 s) is far from the system's.
+struct DeadCase {
+    const char* Name;
+    bool BeforeTheRequest;  // it dies before the request is sent, else while the answer is awaited
+    const char* Box;
+};
+
+class TcpDeadConnection : public ::testing::TestWithParam<DeadCase> {};
+
+TEST_P(TcpDeadConnection, IsAConnectionErrorThatClosesTheLink)
+{
+    const DeadCase& c = GetParam();
+    MessageBoxRecorder boxes;
+    // The peer takes the request, if it is sent, and never reads again.
+    FakeTcpPeer peer(c.BeforeTheRequest ? std::vector<P::Step>{P::WaitForRelease()}
+                                        : std::vector<P::Step>{P::ReadRequest(), P::WaitForRelease()});
+    TCPClient client;
+    ASSERT_TRUE(ConnectTo(client, peer.Port(), 20000));
+    const TestSockets::Socket ours = client.Socket;
+    if (!TestSockets::GiveUpAfter(ours, 300)) {
+        peer.Release();
+        GTEST_SKIP() << "this system cannot be told to give up on a connection";
+    }
+    std::thread staller;
+    if (c.BeforeTheRequest) {
+        TestSockets::FillUntilStalled(ours);
+    } else {
+        staller = std::thread([&] {
+            if (peer.WaitForSteps(1)) TestSockets::FillUntilStalled(ours);
+        });
+    }
+
+    EXPECT_EQ(ReadTwo(client), Result::TcpConnectionError);
+    if (staller.joinable()) staller.join();
+    EXPECT_EQ(client.Socket, -1);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.Box});
+    peer.Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tcp, TcpDeadConnection,
+    ::testing::Values(DeadCase{"WhileTheAnswerIsAwaited", false, "Read socket recv failed"},
+                      DeadCase{"BeforeTheRequestIsSent", true, "write socket failed"}),
+    CaseName);
+
 TEST(TcpLink, SilentServerTimesOutAndTheConnectionStaysUsable)
 {
     MessageBoxRecorder boxes;

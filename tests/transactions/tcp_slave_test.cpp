@@ -18,6 +18,8 @@ namespace {
 using Call = std::function<ResultCode(TCPClient&)>;
 using Write = TestSlave::RecordedWrite;
 
+// A write as the write editor numbers it; over TCP it goes out under the
+// connection's own number (1 for the first request of a connection).
 WriteRequest Numbered(std::uint8_t transaction, std::uint8_t following)
 {
     WriteRequest r;
@@ -106,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                           2},
         SlaveExchangeCase{"RegisterWritePastTheEnd",
                           [](TCPClient& t) { return t.WriteSingle(6, 1, 1001, Numbered(5, 6), Word); },
-                          {0, 5, 0, 0, 0, 6, 1, 6, 0x03, 0xE8, 0xAB, 0xCD},
-                          {0, 5, 0, 0, 0, 3, 1, 0x86, 2},
+                          {0, 1, 0, 0, 0, 6, 1, 6, 0x03, 0xE8, 0xAB, 0xCD},
+                          {0, 1, 0, 0, 0, 3, 1, 0x86, 2},
                           2}),
     CaseName);
 
@@ -143,24 +145,24 @@ INSTANTIATE_TEST_SUITE_P(
                       [](TCPClient& t) { return t.ReadBits(1, 1, 1, 3); },
                       {0x07}},
         WriteBackCase{"CoilOff", [](TCPClient& t) { return t.WriteSingle(5, 1, 1, Numbered(2, 6), CoilOff); },
-                      {0, 2, 0, 0, 0, 6, 1, 5, 0x00, 0x00, 0x00, 0x00},
+                      {0, 1, 0, 0, 0, 6, 1, 5, 0x00, 0x00, 0x00, 0x00},
                       {1, 5, 0, {0x0000}},
                       [](TCPClient& t) { return t.ReadBits(1, 1, 1, 3); },
                       {0x04}},
         WriteBackCase{"Register", [](TCPClient& t) { return t.WriteSingle(6, 1, 11, Numbered(3, 6), Word); },
-                      {0, 3, 0, 0, 0, 6, 1, 6, 0x00, 0x0A, 0xAB, 0xCD},
+                      {0, 1, 0, 0, 0, 6, 1, 6, 0x00, 0x0A, 0xAB, 0xCD},
                       {1, 6, 10, {0xABCD}},
                       [](TCPClient& t) { return t.ReadRegisters(3, 1, 10, 3); },
                       {0x03, 0xF1, 0xAB, 0xCD, 0x03, 0xF3}},
         WriteBackCase{"TenCoils",
                       [](TCPClient& t) { return t.WriteMultipleCoils(15, 1, 21, Numbered(4, 9), CoilData, 2, 10); },
-                      {0, 4, 0, 0, 0, 6, 1, 15, 0x00, 0x14, 0x00, 0x0A},
+                      {0, 1, 0, 0, 0, 6, 1, 15, 0x00, 0x14, 0x00, 0x0A},
                       {1, 15, 20, {1, 0, 1, 1, 0, 0, 1, 1, 1, 0}},
                       [](TCPClient& t) { return t.ReadBits(1, 1, 21, 12); },
                       {0xCD, 0x05}},
         WriteBackCase{"ThreeRegisters",
                       [](TCPClient& t) { return t.WriteMultipleRegisters(16, 1, 101, Numbered(5, 13), Registers, 3); },
-                      {0, 5, 0, 0, 0, 6, 1, 16, 0x00, 0x64, 0x00, 0x03},
+                      {0, 1, 0, 0, 0, 6, 1, 16, 0x00, 0x64, 0x00, 0x03},
                       {1, 16, 100, {1, 2, 3}},
                       [](TCPClient& t) { return t.ReadRegisters(3, 1, 100, 5); },
                       {0x04, 0x4B, 0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x04, 0x4F}}),

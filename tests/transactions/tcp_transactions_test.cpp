@@ -124,28 +124,30 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TCPClient& t) { return t.ReadBits(1, 1, 65535, 2040); },
                   {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x01, 0x01, 0xFF, 0xFE, 0x07, 0xF8},
                   BitAnswer(1, 1, 2040)},
+        // A write goes out under the connection's own number, 1 for its
+        // first request, whatever number the write editor gave it.
         ExchangeCase{"WriteSingleCoil",
                   [](TCPClient& t) { return t.WriteSingle(5, 1, 4, Request(7, 6), CoilOn); },
-                  {0x00, 0x07, 0x00, 0x00, 0x00, 0x06, 0x01, 0x05, 0x00, 0x03, 0xFF, 0x00},
-                  {0x00, 0x07, 0x00, 0x00, 0x00, 0x06, 0x01, 0x05, 0x00, 0x03, 0xFF, 0x00}},
+                  {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x01, 0x05, 0x00, 0x03, 0xFF, 0x00},
+                  {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x01, 0x05, 0x00, 0x03, 0xFF, 0x00}},
         ExchangeCase{"WriteSingleRegister",
                   [](TCPClient& t) { return t.WriteSingle(6, 3, 300, Request(0x1234, 6), Word); },
-                  {0x12, 0x34, 0x00, 0x00, 0x00, 0x06, 0x03, 0x06, 0x01, 0x2B, 0xAB, 0xCD},
-                  {0x12, 0x34, 0x00, 0x00, 0x00, 0x06, 0x03, 0x06, 0x01, 0x2B, 0xAB, 0xCD}},
+                  {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x03, 0x06, 0x01, 0x2B, 0xAB, 0xCD},
+                  {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x03, 0x06, 0x01, 0x2B, 0xAB, 0xCD}},
         ExchangeCase{"WriteTenCoils",
                   [](TCPClient& t) {
                       return t.WriteMultipleCoils(15, 1, 20, Request(0x0102, 9), CoilData, 2, 10);
                   },
-                  {0x01, 0x02, 0x00, 0x00, 0x00, 0x09, 0x01, 0x0F, 0x00, 0x13, 0x00, 0x0A, 0x02,
+                  {0x00, 0x01, 0x00, 0x00, 0x00, 0x09, 0x01, 0x0F, 0x00, 0x13, 0x00, 0x0A, 0x02,
                    0xCD, 0x01},
-                  {0x01, 0x02, 0x00, 0x00, 0x00, 0x06, 0x01, 0x0F, 0x00, 0x13, 0x00, 0x0A}},
+                  {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x01, 0x0F, 0x00, 0x13, 0x00, 0x0A}},
         ExchangeCase{"WriteThreeRegisters",
                   [](TCPClient& t) {
                       return t.WriteMultipleRegisters(16, 1, 1, Request(3, 13), Registers, 3);
                   },
-                  {0x00, 0x03, 0x00, 0x00, 0x00, 0x0D, 0x01, 0x10, 0x00, 0x00, 0x00, 0x03, 0x06,
+                  {0x00, 0x01, 0x00, 0x00, 0x00, 0x0D, 0x01, 0x10, 0x00, 0x00, 0x00, 0x03, 0x06,
                    0x00, 0x01, 0x00, 0x02, 0x00, 0x03},
-                  {0x00, 0x03, 0x00, 0x00, 0x00, 0x06, 0x01, 0x10, 0x00, 0x00, 0x00, 0x03}}),
+                  {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x01, 0x10, 0x00, 0x00, 0x00, 0x03}}),
     CaseName);
 
 namespace {
@@ -183,12 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
                    Result::IllegalResponse},
         AnswerCase{"Nothing", ReadTwo, {}, Result::TimeOut},
         AnswerCase{"SingleWriteEchoingAnotherAddress", WriteWord,
-                   {0, 9, 0, 0, 0, 6, 1, 6, 0x12, 0x34, 0xAB, 0xCD}, Result::Success},
+                   {0, 1, 0, 0, 0, 6, 1, 6, 0x12, 0x34, 0xAB, 0xCD}, Result::Success},
         AnswerCase{"SingleWriteEchoingAnotherValue", WriteWord,
-                   {0, 9, 0, 0, 0, 6, 1, 6, 0, 4, 0xAB, 0xCE}, Result::WrongCount},
+                   {0, 1, 0, 0, 0, 6, 1, 6, 0, 4, 0xAB, 0xCE}, Result::WrongCount},
         AnswerCase{"MultipleWriteEchoingAnotherQuantity", WriteThree,
-                   {0, 9, 0, 0, 0, 6, 1, 16, 0, 4, 0, 2}, Result::WrongCount},
-        AnswerCase{"MultipleWriteRefused", WriteThree, {0, 9, 0, 0, 0, 3, 1, 0x90, 3}, 3}),
+                   {0, 1, 0, 0, 0, 6, 1, 16, 0, 4, 0, 2}, Result::WrongCount},
+        AnswerCase{"MultipleWriteRefused", WriteThree, {0, 1, 0, 0, 0, 3, 1, 0x90, 3}, 3}),
     CaseName);
 
 class TcpExceptionCode : public ::testing::TestWithParam<ExceptionCodeCase> {};
@@ -223,9 +225,9 @@ struct IdCase {
     std::vector<IdStep> Steps;
 };
 
-class TcpTransactionIds : public ::testing::TestWithParam<IdCase> {};
+class TcpLateAnswers : public ::testing::TestWithParam<IdCase> {};
 
-TEST_P(TcpTransactionIds, OnlyLateAnswersOfUnansweredRequestsAreDropped)
+TEST_P(TcpLateAnswers, OnlyLateAnswersOfUnansweredRequestsAreDropped)
 {
     const IdCase& c = GetParam();
     MessageBoxRecorder boxes;
@@ -247,16 +249,22 @@ TEST_P(TcpTransactionIds, OnlyLateAnswersOfUnansweredRequestsAreDropped)
 
 namespace {
 const Call ReadThreeAt11 = [](TCPClient& t) { return t.ReadRegisters(3, 1, 11, 3); };
-// Number 1, the number the client's first read would take.
+const Call ReadOneAt31 = [](TCPClient& t) { return t.ReadRegisters(3, 1, 31, 1); };
+// Writes as the write editor numbers them: its first write carries 1, the
+// number the connection's first request takes.
 const Call WriteThreeAt21 = [](TCPClient& t) {
     return t.WriteMultipleRegisters(16, 1, 21, Request(1, 13), Registers, 3);
 };
+const Call WriteWordAt31 = [](TCPClient& t) { return t.WriteSingle(6, 1, 31, Request(1, 6), Word); };
+const Call ReadThreeAt21 = [](TCPClient& t) { return t.ReadRegisters(3, 1, 21, 3); };
 const std::vector<std::uint16_t> At1 = {1000, 1001};
 const std::vector<std::uint16_t> At11 = {1010, 1011, 1012};
+const std::vector<std::uint16_t> Written = {1, 2, 3};
+const std::vector<std::uint16_t> WordWritten = {0xABCD};
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(
-    Fault, TcpTransactionIds,
+    Fault, TcpLateAnswers,
     ::testing::Values(
         // Of the same function, but of another length: taken, it would be
         // an illegal response.
@@ -267,6 +275,24 @@ INSTANTIATE_TEST_SUITE_P(
         IdCase{"LateWriteEchoDuringARead",
                "late:700",
                {{WriteThreeAt21, Result::TimeOut, {}}, {ReadTwo, Result::Success, At1}}},
+        // The first read times out, then the editor's first write goes out:
+        // the read's late answer comes during the write's wait, its echo
+        // 100 ms later. Under the editor's number the write would take the
+        // read's answer (a wrong function), and the next read the write's
+        // echo (an illegal response), although the slave did the write.
+        IdCase{"LateReadAnswerDuringAWriteOfRegisters",
+               "late:700,late:100",
+               {{ReadThreeAt11, Result::TimeOut, {}},
+                {WriteThreeAt21, Result::Success, {}},
+                {ReadThreeAt21, Result::Success, Written}}},
+        // The same with a single write (an illegal response under the
+        // editor's number) and a read of one register (then a wrong
+        // function).
+        IdCase{"LateReadAnswerDuringASingleWrite",
+               "late:700,late:100",
+               {{ReadOneAt31, Result::TimeOut, {}},
+                {WriteWordAt31, Result::Success, {}},
+                {ReadOneAt31, Result::Success, WordWritten}}},
         IdCase{"GatewayAnsweringWithId0",
                "id:0*3",
                {{ReadTwo, Result::Success, At1},
@@ -283,21 +309,69 @@ INSTANTIATE_TEST_SUITE_P(
                {{ReadTwo, Result::TimeOut, {}}, {ReadThreeAt11, Result::Success, At11}}}),
     CaseName);
 
-// Reads count up from 1, each under its own number.
-TEST(TcpTransactionIdNumbers, ReadsCountUpFromOne)
+// Reads and writes count up from 1 on one counter, whatever number the
+// write editor gave a write; the frame kept for the log is the one sent.
+TEST(TcpTransactionIdNumbers, ReadsAndWritesCountUpFromOneTogether)
 {
     MessageBoxRecorder boxes;
     const Bytes good = RegisterAnswer(1, 3, {10, 11});
-    FakeTcpPeer peer({P::ReadRequest(), P::Reply(good), P::ReadRequest(), P::Reply(good),
+    const Bytes echo = {0, 0, 0, 0, 0, 6, 1, 6, 0, 4, 0xAB, 0xCD};
+    FakeTcpPeer peer({P::ReadRequest(), P::Reply(good), P::ReadRequest(), P::Reply(echo),
+                      P::ReadRequest(), P::Reply(good), P::ReadRequest(), P::Reply(echo),
                       P::ReadRequest(), P::Reply(good)});
     TCPClient client;
     ASSERT_TRUE(ConnectTo(client, peer.Port(), 1000));
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(ReadTwo(client), Result::Success);
+    const std::vector<Call> calls = {ReadTwo, WriteWord, ReadTwo,
+                                     [](TCPClient& t) { return t.WriteSingle(6, 1, 5, Request(2, 6), Word); },
+                                     ReadTwo};
+    std::vector<std::uint16_t> logged;
+    for (const Call& call : calls) {
+        EXPECT_EQ(call(client), Result::Success);
+        logged.push_back(static_cast<std::uint16_t>(client.LastRequest[0] << 8 | client.LastRequest[1]));
+    }
 
-    std::vector<std::uint16_t> ids;
-    for (const Bytes& request : peer.Requests()) ids.push_back(static_cast<std::uint16_t>(request[0] << 8 | request[1]));
-    EXPECT_EQ(ids, (std::vector<std::uint16_t>{1, 2, 3}));
+    std::vector<std::uint16_t> sent;
+    for (const Bytes& request : peer.Requests()) sent.push_back(static_cast<std::uint16_t>(request[0] << 8 | request[1]));
+    EXPECT_EQ(sent, (std::vector<std::uint16_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(logged, sent);
     EXPECT_TRUE(boxes.Empty());
+}
+
+// The numbering itself, past the end of the 16-bit range and with late
+// answers outstanding.
+TEST(TcpTransactionIdNumbers, PassOverZeroAndTheNumbersOfUnansweredRequests)
+{
+    TcpTransactionIds ids;
+    EXPECT_EQ(ids.Next(), 1);
+    EXPECT_EQ(ids.Next(), 2);
+    ids.TimedOut(2);
+    ids.TimedOut(3);  // the number the next request would take
+    EXPECT_TRUE(ids.IsLate(3));
+    EXPECT_EQ(ids.Next(), 4);
+    while (ids.Next() != 0xFFFF) {
+    }
+    // Round again: 0 is what gateways that do not echo the number send,
+    // 2 and 3 may still be answered late.
+    EXPECT_EQ(ids.Next(), 1);
+    EXPECT_EQ(ids.Next(), 4);
+    // Their late answer came: the number is free.
+    ids.Answered(2);
+    EXPECT_FALSE(ids.IsLate(2));
+    EXPECT_TRUE(ids.IsLate(3));
+    // A new connection starts again at 1, with nothing late.
+    ids.Reset();
+    EXPECT_FALSE(ids.IsLate(3));
+    EXPECT_EQ(ids.Next(), 1);
+}
+
+// Only the last 16 requests that timed out are remembered: older late
+// answers are judged like any other frame.
+TEST(TcpTransactionIdNumbers, TheOldestOfMoreThan16TimeOutsIsForgotten)
+{
+    TcpTransactionIds ids;
+    for (std::uint16_t id = 1; id <= TcpTransactionIds::UnansweredLimit + 1; ++id) ids.TimedOut(id);
+    EXPECT_FALSE(ids.IsLate(1));
+    for (std::uint16_t id = 2; id <= TcpTransactionIds::UnansweredLimit + 1; ++id) EXPECT_TRUE(ids.IsLate(id)) << id;
 }
 
 struct ArgumentCase {

@@ -8,12 +8,16 @@
 namespace TcpSocket {
 namespace {
 
-// What the loops of sending and receiving do after an error.
+// What the loops of sending and receiving do after an error. "Timed out"
+// is not "nothing yet" on either system: a receive here always follows a
+// wait that found something to read, and no send time-out is set, so it
+// means the system gave up on the connection (the peer stopped taking
+// data or answering); the connection is dead, and taken as lost.
 enum class Kind { Interrupted, WouldBlock, Other };
 Kind KindOf(int error)
 {
     if (error == System::Codes.Interrupted) return Kind::Interrupted;
-    if (error == System::Codes.WouldBlock || error == System::Codes.ReceiveTimedOut) return Kind::WouldBlock;
+    if (error == System::Codes.WouldBlock) return Kind::WouldBlock;
     return Kind::Other;
 }
 
@@ -50,26 +54,37 @@ ConnectResult Connect(const char* host, const char* port, std::uint32_t timeoutM
         failure = System::ResolveFailure(code);
         return ConnectResult::ResolveFailed;
     }
+    const ConnectResult result = ConnectFirst(list, timeoutMs, socket, failure);
+    freeaddrinfo(list);
+    return result;
+}
 
+ConnectResult ConnectFirst(const addrinfo* addresses, std::uint32_t timeoutMs, Handle& socket,
+                           ConnectFailure& failure)
+{
+    socket = Invalid;
+    failure = {};
+    if (!System::Start(failure)) return ConnectResult::SocketFailed;
     ConnectResult result = ConnectResult::NoneConnected;
-    for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
+    for (const addrinfo* entry = addresses; entry != nullptr; entry = entry->ai_next) {
+        // The resolver gives every family it knows, also one this host
+        // cannot open: the next address may still connect.
         const Handle s = System::Open(*entry);
         if (s == Invalid) {
             failure = FailureOf(System::Error());
             result = ConnectResult::SocketFailed;
-            break;
+            continue;
         }
         const int error = ConnectWithin(s, *entry, timeoutMs);
         if (error == 0) {
             socket = s;
             failure = {};
-            result = ConnectResult::Connected;
-            break;
+            return ConnectResult::Connected;
         }
         failure = FailureOf(error);
+        result = ConnectResult::NoneConnected;
         Close(s);
     }
-    freeaddrinfo(list);
     return result;
 }
 

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+// A resolved address, as getaddrinfo gives it (netdb.h, ws2tcpip.h).
+struct addrinfo;
+
 namespace TcpSocket {
 
 // A connected socket: a descriptor on Linux, a SOCKET on Windows.
@@ -15,7 +18,7 @@ inline constexpr Handle Invalid = -1;
 enum class ConnectResult {
     Connected,
     ResolveFailed,   // host/port could not be resolved
-    SocketFailed,    // a socket could not be created for a resolved address
+    SocketFailed,    // no socket could be made for the last address tried
     NoneConnected,   // every resolved address refused, stayed silent or was unreachable
 };
 
@@ -46,6 +49,13 @@ struct ConnectFailure {
 // the last attempt failed.
 ConnectResult Connect(const char* host, const char* port, std::uint32_t timeoutMs, Handle& socket,
                       ConnectFailure& failure);
+
+// Tries each address of the list in order until one connects, as Connect
+// does with the resolver's answer. An address whose socket cannot be made
+// (an IPv6 address on a host without IPv6) is passed over like one that
+// does not answer; result and failure are those of the last address tried.
+ConnectResult ConnectFirst(const addrinfo* addresses, std::uint32_t timeoutMs, Handle& socket,
+                           ConnectFailure& failure);
 
 // Sets the blocking receive time-out. False on failure; LastError() says why.
 bool SetReceiveTimeout(Handle socket, std::uint32_t ms);

@@ -39,11 +39,11 @@ int Error();
 ConnectReason ReasonOf(int error);
 std::string ErrorText(int error);
 
-// The system's codes of the errors the shared code acts on.
+// The system's codes of the errors the shared code acts on; every other
+// error is a failure, "timed out" (ETIMEDOUT, WSAETIMEDOUT) included.
 struct ErrorCodes {
-    int Interrupted;      // a signal came: make the call again
-    int WouldBlock;       // nothing now
-    int ReceiveTimedOut;  // the receive time-out passed
+    int Interrupted;  // a signal came: make the call again
+    int WouldBlock;   // nothing now
 };
 extern const ErrorCodes Codes;
 

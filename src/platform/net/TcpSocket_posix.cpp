@@ -64,7 +64,8 @@ Handle Open(const addrinfo& address)
 }
 
 int Error() { return errno; }
-const ErrorCodes Codes = {EINTR, EWOULDBLOCK, EAGAIN};
+// EAGAIN is EWOULDBLOCK here (also what a receive time-out gives).
+const ErrorCodes Codes = {EINTR, EWOULDBLOCK};
 
 int StartConnect(Handle socket, const addrinfo& address)
 {

@@ -71,7 +71,7 @@ Handle Open(const addrinfo& address)
 }
 
 int Error() { return WSAGetLastError(); }
-const ErrorCodes Codes = {WSAEINTR, WSAEWOULDBLOCK, WSAETIMEDOUT};
+const ErrorCodes Codes = {WSAEINTR, WSAEWOULDBLOCK};
 
 int StartConnect(Handle socket, const addrinfo& address)
 {

@@ -4,6 +4,15 @@
 // given; and the words each reason gets in the box's details.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#endif
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -83,6 +92,83 @@ TEST(TcpConnect, AListeningPortConnectsAndTheLinkWorks)
     EXPECT_EQ(got, 3u);
     TcpSocket::Close(attempt.Socket);
 }
+
+// ---------------------------------------------------------------------------
+// The walk over the resolver's answer: an address whose socket cannot be
+// made ends nothing, the next one is tried; what is reported is the last
+// address's failure. The addresses are real: 127.0.0.1 with a peer
+// listening or not, and a family no system has, whose socket() fails as
+// an IPv6 address's does on a host without IPv6.
+
+enum class Entry { Listening, Closed, NoSuchFamily };
+
+struct WalkCase {
+    const char* Name;
+    std::vector<Entry> Addresses;
+    ConnectResult Result;
+    ConnectReason Reason;
+};
+
+void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.Name; }
+
+class TcpConnectWalk : public testing::TestWithParam<WalkCase> {};
+
+TEST_P(TcpConnectWalk, PassesOverAddressesThatCannotBeOpened)
+{
+    const WalkCase& c = GetParam();
+    FakeTcpPeer peer({FakeTcpPeer::ReadRequest(), FakeTcpPeer::Send({1, 2, 3})});
+    const std::uint16_t closed = FakeTcpPeer::UnusedPort();
+    const std::size_t count = c.Addresses.size();
+    std::vector<sockaddr_in> places(count);
+    std::vector<addrinfo> list(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        places[k].sin_family = AF_INET;
+        places[k].sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        places[k].sin_port = htons(c.Addresses[k] == Entry::Listening ? peer.Port() : closed);
+        list[k].ai_family = c.Addresses[k] == Entry::NoSuchFamily ? 1000 : AF_INET;
+        list[k].ai_socktype = SOCK_STREAM;
+        list[k].ai_protocol = IPPROTO_TCP;
+        list[k].ai_addr = reinterpret_cast<sockaddr*>(&places[k]);
+        list[k].ai_addrlen = sizeof places[k];
+        list[k].ai_next = k + 1 < count ? &list[k + 1] : nullptr;
+    }
+
+    TcpSocket::Handle socket = TcpSocket::Invalid;
+    ConnectFailure failure;
+    EXPECT_EQ(TcpSocket::ConnectFirst(list.data(), 2000, socket, failure), c.Result);
+    EXPECT_EQ(failure.Reason, c.Reason);
+    if (c.Result != ConnectResult::Connected) {
+        EXPECT_EQ(socket, TcpSocket::Invalid);
+        EXPECT_NE(failure.Error, 0);
+        EXPECT_FALSE(failure.ErrorText.empty());
+        return;
+    }
+    // The connection made is the live one.
+    const std::uint8_t request[] = {0, 1, 0, 0, 0, 6, 1, 3, 0, 0, 0, 1};
+    EXPECT_EQ(TcpSocket::SendAll(socket, request, sizeof request), TcpSocket::Io::Done);
+    ASSERT_EQ(TcpSocket::WaitReadable(socket, 5000), TcpSocket::Io::Done);
+    std::uint8_t answer[8] = {};
+    std::size_t got = 0;
+    EXPECT_EQ(TcpSocket::ReceiveSome(socket, answer, sizeof answer, got), TcpSocket::Io::Done);
+    EXPECT_EQ(got, 3u);
+    TcpSocket::Close(socket);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TcpConnectWalk,
+    testing::Values(
+        WalkCase{"NoSuchFamilyThenALiveAddress", {Entry::NoSuchFamily, Entry::Listening},
+                 ConnectResult::Connected, ConnectReason::None},
+        WalkCase{"AClosedPortNoSuchFamilyThenALiveAddress",
+                 {Entry::Closed, Entry::NoSuchFamily, Entry::Listening}, ConnectResult::Connected,
+                 ConnectReason::None},
+        WalkCase{"NoSuchFamilyThenAClosedPort", {Entry::NoSuchFamily, Entry::Closed},
+                 ConnectResult::NoneConnected, ConnectReason::Refused},
+        WalkCase{"AClosedPortThenNoSuchFamily", {Entry::Closed, Entry::NoSuchFamily},
+                 ConnectResult::SocketFailed, ConnectReason::Other},
+        WalkCase{"OnlyNoSuchFamily", {Entry::NoSuchFamily}, ConnectResult::SocketFailed,
+                 ConnectReason::Other}),
+    [](const testing::TestParamInfo<WalkCase>& info) { return info.param.Name; });
 
 // ---------------------------------------------------------------------------
 // The words: every reason names the address and port tried and the
