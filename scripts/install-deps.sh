@@ -9,7 +9,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev mold
   libgtest-dev libgmock-dev libbenchmark-dev
   libmodbus-dev socat
   clang libclang-rt-14-dev
@@ -27,17 +27,47 @@ fi
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-# Qt for Windows is built from Debian's own source package, which needs
-# deb-src lines beside the deb lines: made once from the deb lines.
-sources_added=no
-if [ "${1:-}" = windows ] && ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  for f in /etc/apt/sources.list.d/*.sources; do
+# Qt for Windows (and libmodbus for the Windows demo slave) are built from
+# Debian's own source packages, which need deb-src entries for Debian's
+# archive. Made once, and only from Debian's own deb entries, when those
+# have none; what other archives list is left alone either way.
+apt_lists=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list)
+apt_stanzas=(/etc/apt/sources.list.d/*.sources)
+debian_uri='https?://([a-z0-9.-]+\.)?debian\.org/'
+# debian_entries TYPE: Debian's own entries of that type (deb or deb-src),
+# one-line entries as they stand, deb822 stanzas as stanzas.
+debian_entries() {
+  local type=$1 f
+  for f in "${apt_lists[@]}"; do
     [ -f "$f" ] || continue
-    sed -E 's/^Types:.*/Types: deb-src/' "$f" | $SUDO tee "/etc/apt/sources.list.d/quorvane-src-$(basename "$f")" >/dev/null
+    grep -E "^[[:space:]]*$type[[:space:]]+(\[[^]]*\][[:space:]]+)?$debian_uri" "$f" || true
   done
-  if [ -f /etc/apt/sources.list ]; then
-    sed -nE 's/^deb (.*)/deb-src \1/p' /etc/apt/sources.list | $SUDO tee /etc/apt/sources.list.d/quorvane-src.list >/dev/null
-  fi
+  for f in "${apt_stanzas[@]}"; do
+    [ -f "$f" ] || continue
+    awk -v type="$type" -v uri="$debian_uri" 'BEGIN { RS = ""; ORS = "\n\n" }
+      { types = ""; uris = ""; off = 0
+        n = split($0, lines, "\n")
+        for (i = 1; i <= n; i++) {
+          if (lines[i] ~ /^Types:/) types = lines[i]
+          if (lines[i] ~ /^URIs:/) uris = lines[i]
+          if (lines[i] ~ /^Enabled:[[:space:]]*no/) off = 1
+        }
+        if (!off && (" " types " ") ~ (" " type " ") && uris ~ uri) print }' "$f"
+  done
+}
+sources_added=no
+if [ "${1:-}" = windows ] && [ -z "$(debian_entries deb-src)" ] && [ -n "$(debian_entries deb)" ]; then
+  debian_entries deb | sed -E 's/^([[:space:]]*)deb([[:space:]])/\1deb-src\2/; s/^Types:.*/Types: deb-src/' |
+    grep -vE '^#' | $SUDO tee /etc/apt/sources.list.d/quorvane-debian-src.sources.tmp >/dev/null
+  # One-line entries go to a .list file, stanzas to a .sources file.
+  grep -E '^[[:space:]]*deb-src[[:space:]]' /etc/apt/sources.list.d/quorvane-debian-src.sources.tmp |
+    $SUDO tee /etc/apt/sources.list.d/quorvane-debian-src.list >/dev/null
+  grep -vE '^[[:space:]]*deb-src[[:space:]]' /etc/apt/sources.list.d/quorvane-debian-src.sources.tmp |
+    $SUDO tee /etc/apt/sources.list.d/quorvane-debian-src.sources >/dev/null
+  $SUDO rm -f /etc/apt/sources.list.d/quorvane-debian-src.sources.tmp
+  for f in /etc/apt/sources.list.d/quorvane-debian-src.list /etc/apt/sources.list.d/quorvane-debian-src.sources; do
+    [ -s "$f" ] || $SUDO rm -f "$f"
+  done
   sources_added=yes
 fi
 

@@ -4,15 +4,21 @@
 # from it and its checks, the ASan+UBSan build (clang), the TSan build of
 # the poller and hand-over tests (label "tsan"), every fuzz target for
 # half a minute (FUZZ_SECONDS), and the Windows build with its tests under
-# Wine and its packages (scripts/windows.sh; Qt for Windows is built once
-# per machine, about 40 minutes the first time).
+# Wine and its packages (scripts/windows.sh). Qt for Windows is built once
+# per machine; a whole run on a machine without it builds it beside the
+# Linux stages, at a lower priority, from the start.
 #   scripts/test.sh                         everything
 #   scripts/test.sh plain                   only the plain build
 #   scripts/test.sh package|asan|tsan|fuzz|windows  only that part
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 what=${1:-all}
-"$root/scripts/install-deps.sh"
+# Everything the run needs, in one call of apt.
+if [ "$what" = all ] || [ "$what" = windows ]; then
+  "$root/scripts/install-deps.sh" windows
+else
+  "$root/scripts/install-deps.sh"
+fi
 export QT_QPA_PLATFORM=offscreen
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -48,16 +54,30 @@ run() {  # run NAME BUILD-DIR CTEST-ARGS...
   rm -f "$log"
 }
 
-tally() {  # tally NAME LOG: adds "NAME: N passed, M failed" from LOG
+again=""
+tally() {  # tally NAME LOG: adds "NAME: N passed, M failed[; passed when run again: ...]" from LOG
   local line
-  line=$(grep -E "^$1: [0-9]+ passed, [0-9]+ failed\$" "$2" | tail -1 || true)
+  line=$(grep -E "^$1: [0-9]+ passed, [0-9]+ failed(;.*)?\$" "$2" | tail -1 || true)
   if [ -n "$line" ]; then
     passed=$((passed + $(sed -E 's/^[^:]+: ([0-9]+) passed.*/\1/' <<<"$line")))
-    failed=$((failed + $(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$line")))
+    failed=$((failed + $(sed -E 's/^[^:]+: [0-9]+ passed, ([0-9]+) failed.*/\1/' <<<"$line")))
+    if [[ $line == *"passed when run again: "* ]]; then
+      again="$again${again:+ }${line##*passed when run again: }"
+    fi
   else
     status=1
   fi
 }
+
+# Qt for Windows takes longest of all: built (when it is not in its
+# cache) beside the Linux stages, which go first; the Windows stage waits
+# for it.
+qt_pid=""
+if [ "$what" = all ]; then
+  qt_log=$(mktemp)
+  nice -n 10 "$root/scripts/windows-qt.sh" >"$qt_log" 2>&1 &
+  qt_pid=$!
+fi
 
 # The plain build is the release build: Debian's flags with all hardening,
 # the tests run on it, and the package is made from it.
@@ -88,7 +108,9 @@ if [ "$what" = all ] || [ "$what" = asan ]; then
   took "ASan+UBSan build and tests"
 fi
 if [ "$what" = all ] || [ "$what" = tsan ]; then
-  "$root/scripts/build.sh" build-tsan -DQUORVANE_SANITIZE=thread -DQUORVANE_GUI=OFF -DQUORVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+  # Only the tests it runs, and the peers they start.
+  BUILD_TARGETS=tsan_tests "$root/scripts/build.sh" build-tsan -DQUORVANE_SANITIZE=thread -DQUORVANE_GUI=OFF \
+    -DQUORVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
   run "poller and hand-over tests (TSan)" build-tsan -L tsan
   took "TSan build and tests"
 fi
@@ -98,6 +120,13 @@ if [ "$what" = all ] || [ "$what" = fuzz ]; then
   took "fuzz targets"
 fi
 if [ "$what" = all ] || [ "$what" = windows ]; then
+  if [ -n "$qt_pid" ]; then
+    echo "=== Qt for Windows (built beside the Linux stages)"
+    wait "$qt_pid" || true
+    cat "$qt_log"
+    rm -f "$qt_log"
+    took "waiting for Qt for Windows"
+  fi
   log=$(mktemp)
   if ! "$root/scripts/windows.sh" 2>&1 | tee "$log"; then status=1; fi
   # "Windows: 52 passed, 0 failed"
@@ -107,6 +136,6 @@ if [ "$what" = all ] || [ "$what" = windows ]; then
 fi
 if [ "$what" != fuzz ]; then
   echo "Whole run: $(( (SECONDS - began) / 60 )) min"
-  echo "Tests: $passed passed, $failed failed"
+  echo "Tests: $passed passed, $failed failed${again:+; passed under Wine when run again: $again}"
 fi
 exit $status

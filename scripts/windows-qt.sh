@@ -16,24 +16,52 @@ prefix=$cache/qt-$upstream-mingw64
 toolchain=$cache/mingw-w64-x86_64.cmake
 
 # Only what the program and its tests load: no OpenGL, D-Bus, ICU, SQL,
-# network or printing. Debian's source has no bundled tablet header
-# (tabletevent) and turns androiddeployqt on for cross builds; -qt-zlib
-# keeps Qt off Wine's MinGW zlib1.dll. Direct2D stays on: without it the
-# windows plugin does not link.
+# network or printing, and of Core, Gui and Widgets none of the classes
+# neither the program nor its tests reach (found from the symbols the exe
+# and the test programs import from Qt's DLLs): no graphics view, MDI
+# area, dock widgets, tool box, splitter, status bar, progress bar,
+# calendar, date/time, dial, LCD number, spin box-based dialogs, file,
+# font and colour dialogs, wizard, undo framework, tree and list widgets,
+# text browser, syntax highlighter, kinetic scrolling, no image formats
+# but PNG, BMP and XPM (the styles' own pictures) and ICO, no movie, PDF,
+# Markdown or ODF writers, no process, shared memory, system semaphore,
+# command line parser or file system watcher. What stays is also what the
+# styles, the style sheets, accessibility and the clipboard need; some
+# classes the styles name without asking (tab bar and tab widget, tree
+# view, input dialog, slider, tool and menu bars) stay too. Debian's
+# source has no bundled tablet header (tabletevent) and turns
+# androiddeployqt on for cross builds; -qt-zlib keeps Qt off Wine's MinGW
+# zlib1.dll. Direct2D stays on: without it the windows plugin does not
+# link.
+not_used=(
+  concurrent xml sharedmemory systemsemaphore process jalalicalendar hijricalendar
+  islamiccivilcalendar commandlineparser filesystemwatcher
+  movie pdf textmarkdownreader textmarkdownwriter textodfwriter imageformat_ppm imageformat_xbm
+  jpeg gif systemtrayicon sessionmanager undocommand undostack undogroup picture
+  imageio-text-loading
+  graphicsview graphicseffect mdiarea calendarwidget datetimeedit dial lcdnumber fontdialog
+  colordialog filedialog wizard undoview dockwidget toolbox splashscreen commandlinkbutton
+  fontcombobox keysequenceedit columnview datawidgetmapper treewidget listwidget textbrowser
+  statusbar progressbar scroller splitter fscompleter filesystemmodel
+)
 options=(
   -release -shared -prefix "$prefix" -qt-host-path /usr
   -nomake examples -nomake tests
   -no-opengl -no-dbus -no-icu -no-zstd -no-openssl -no-glib
   -no-feature-sql -no-feature-network -no-feature-printsupport
   -no-feature-tabletevent -no-feature-androiddeployqt -no-feature-vulkan
-  -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype
+  -qt-zlib -qt-libpng -no-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype
   -qt-doubleconversion
 )
+for feature in "${not_used[@]}"; do options+=("-no-feature-$feature"); done
 cmake_options=(
   -DCMAKE_TOOLCHAIN_FILE="$toolchain"
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
 )
-key=$( { echo "$version"; printf '%s\n' "${options[@]}" "${cmake_options[@]}"; cat "$root/cmake/mingw-w64-x86_64.cmake"; } | sha256sum | cut -c1-16)
+# The key: Qt's version, the options, the toolchain file and the compiler
+# that builds it (a new MinGW makes a new Qt).
+compiler=$(x86_64-w64-mingw32-g++-posix --version | head -1)
+key=$( { echo "$version"; echo "$compiler"; printf '%s\n' "${options[@]}" "${cmake_options[@]}"; cat "$root/cmake/mingw-w64-x86_64.cmake"; } | sha256sum | cut -c1-16)
 
 # One build at a time: a second run waits for the first and then finds
 # its result.

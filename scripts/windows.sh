@@ -11,7 +11,8 @@
 #   6. the portable zip and the installer into OUT-DIR (default dist/),
 #      and their check under Wine
 #   7. tcp_bench under Wine beside the Linux one (figures only)
-# The last line reads "Windows: N passed, M failed".
+# The last line reads "Windows: N passed, M failed", followed by the tests
+# that passed only when run again under Wine, if any.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/dist}
@@ -23,6 +24,7 @@ export CCACHE_BASEDIR=$root
 
 passed=0
 failed=0
+again=""
 status=0
 stage_start=$(date +%s)
 stage() {  # stage NAME: ends the stage that ran and names the next
@@ -35,19 +37,23 @@ stage() {  # stage NAME: ends the stage that ran and names the next
   return 0
 }
 count() {  # count LOG: adds up the result lines a step printed
-  local line
+  # Its own line ("Tests under Wine: N passed, M failed[; passed when run
+  # again: ...]"), else ctest's.
+  local line total bad
+  line=$(grep -E '^[A-Za-z ]+: [0-9]+ passed, [0-9]+ failed(;.*)?$' "$1" | tail -1 || true)
+  if [ -n "$line" ]; then
+    passed=$((passed + $(sed -E 's/^[^:]+: ([0-9]+) passed.*/\1/' <<<"$line")))
+    failed=$((failed + $(sed -E 's/^[^:]+: [0-9]+ passed, ([0-9]+) failed.*/\1/' <<<"$line")))
+    if [[ $line == *"passed when run again: "* ]]; then
+      again="$again${again:+ }${line##*passed when run again: }"
+    fi
+    return
+  fi
   line=$(grep -E 'tests failed out of [0-9]+' "$1" | tail -1 || true)
   if [ -n "$line" ]; then
-    local total bad
     total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
     bad=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
     passed=$((passed + total - bad)); failed=$((failed + bad))
-    return
-  fi
-  line=$(grep -E '^[A-Za-z ]+: [0-9]+ passed, [0-9]+ failed$' "$1" | tail -1 || true)
-  if [ -n "$line" ]; then
-    passed=$((passed + $(sed -E 's/.*: ([0-9]+) passed.*/\1/' <<<"$line")))
-    failed=$((failed + $(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$line")))
   else
     failed=$((failed + 1)); status=1
   fi
@@ -101,5 +107,9 @@ WINE_RUN="$root/build-win/tcp_bench.exe 500" \
   "$root/scripts/wine-tests.sh" "$root/build-win" "$root/build/tests/support" || true
 
 stage ""
-echo "Windows: $passed passed, $failed failed"
+if [ -n "$again" ]; then
+  echo "Windows: $passed passed, $failed failed; passed when run again: $again"
+else
+  echo "Windows: $passed passed, $failed failed"
+fi
 exit $status

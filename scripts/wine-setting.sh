@@ -38,8 +38,12 @@ export QUORVANE_COM_POOL=$scratch/com
 mkdir -p "$QUORVANE_COM_POOL"
 for n in $(seq 10 60); do ln -sfn "$QUORVANE_COM_POOL/com$n" "$WINEPREFIX/dosdevices/com$n"; done
 # The DLLs of the MinGW runtime and of Qt, found by path as Windows would
-# find them next to the program.
-winpath="Z:/usr/lib/gcc/x86_64-w64-mingw32/12-posix;Z:/usr/x86_64-w64-mingw32/lib"
+# find them next to the program: the runtime's in the folders the
+# compiler links from (libstdc++, libgcc, winpthreads), as it names them.
+winpath=""
+while IFS= read -r d; do
+  [ -d "$d" ] && winpath="$winpath${winpath:+;}Z:$(realpath -s "$d")"
+done < <(x86_64-w64-mingw32-g++-posix -print-search-dirs | sed -n 's/^libraries: =//p' | tr ':' '\n')
 [ -n "${QT_PREFIX:-}" ] && winpath="$winpath;Z:${QT_PREFIX}/bin"
 export WINEPATH=$winpath
 # The tests that run on Qt's offscreen platform find their fonts in a

@@ -19,6 +19,27 @@ if [ -n "${WINE_RUN:-}" ]; then
 else
   # Wine's timing is not Windows': a test that fails is run once more (its
   # first failure stays in the output), so that a slow moment of Wine's
-  # server does not fail the run.
-  ctest --output-on-failure --repeat until-pass:2 "$@"
+  # server does not fail the run; but it is named on the last line, so
+  # that a flake stays in sight.
+  status=0
+  rm -f Testing/Temporary/LastTestsFailed.log
+  ctest --output-on-failure "$@" || status=$?
+  total=$(ctest -N "$@" | sed -n 's/^Total Tests: //p')
+  first=$(cut -d: -f2 Testing/Temporary/LastTestsFailed.log 2>/dev/null | sort || true)
+  again=""
+  if [ -n "$first" ]; then
+    echo "=== run once more: $(echo $first)"
+    status=0
+    ctest --output-on-failure --rerun-failed || status=$?
+    still=$(cut -d: -f2 Testing/Temporary/LastTestsFailed.log 2>/dev/null | sort || true)
+    [ "$status" -eq 0 ] && still=""
+    again=$(comm -23 <(echo "$first") <(echo "$still") | tr '\n' ' ' | sed 's/ $//')
+  else
+    still=""
+  fi
+  failed=$(echo "$still" | grep -c . || true)
+  line="Tests under Wine: $((total - failed)) passed, $failed failed"
+  [ -n "$again" ] && line="$line; passed when run again: $again"
+  echo "$line"
+  exit "$status"
 fi
