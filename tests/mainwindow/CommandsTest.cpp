@@ -320,12 +320,30 @@ void CommandsTest::countersHeldBackWhilePollingShowTheLatest()
     Window->show();
     QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
     Button("Connect")->setEnabled(false);  // as while a poller runs
+    // The window's own drawings: one asked for within a period of the last
+    // is held back and makes none.
+    struct PaintCounter : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) ++Count;
+            return false;
+        }
+    } paints;
+    Window->installEventFilter(&paints);
     QElapsedTimer drawn;
     const auto drawNow = [&] {
-        // The last drawing is old enough for this one to be made now.
-        QTest::qWait(TMainForm::DisplayRefreshMs);
-        Window->repaint();
-        drawn.start();
+        // Until the window really draws: a drawing made by whatever the
+        // event loop did while waiting may have come within the period.
+        // The clock starts before the drawing, so that it never shows less
+        // time since the drawing than the window counts.
+        for (;;) {
+            QTest::qWait(TMainForm::DisplayRefreshMs);
+            const int before = paints.Count;
+            drawn.start();
+            Window->repaint();
+            if (paints.Count > before) break;
+        }
     };
     // The status line as shown: read counters and result, then write's.
     const auto shown = [this] {
