@@ -6,6 +6,7 @@
 // its fonts and style (again on a screen scaled by 2:
 // focus_mark_test_scale2).
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTableView>
 #include <cstdio>
 #include <memory>
