@@ -47,6 +47,7 @@ private slots:
     void clearEmptiesAndGoesToTheTop();
     void screenReadersReadTheText();
     void fullLogKeepsTheNewestEntries();
+    void entriesDrawNeitherFrameNorBars_data();
     void entriesDrawNeitherFrameNorBars();
     void scrolledLooksAsDrawnWhole_data();
     void scrolledLooksAsDrawnWhole();
@@ -449,16 +450,36 @@ protected:
     }
 };
 
+void LogViewTest::entriesDrawNeitherFrameNorBars_data()
+{
+    QTest::addColumn<bool>("programsLook");
+    QTest::newRow("plain") << false;
+    // Framed by the program's visual style, and with the keyboard: the
+    // frame shows the focus mark.
+    QTest::newRow("program's look, focus mark shown") << true;
+}
+
 // The view shows both bars always, of itself: entries that come while it
 // follows its end draw the new lines and nothing of the frame or of the
 // bars around them (but the vertical bar when its slider moves), however
 // long the scroll area takes to lay its parts out after them.
 void LogViewTest::entriesDrawNeitherFrameNorBars()
 {
+    QFETCH(bool, programsLook);
+    struct PlainLook {
+        ~PlainLook() { qApp->setStyleSheet(QString()); }
+    } plainAfterwards;
+    if (programsLook) QVERIFY(Pictures::UseTheProgramsLook());
     View = std::make_unique<LogView>();
     View->resize(300, 150);
     View->show();
     QVERIFY(QTest::qWaitForWindowExposed(View.get()));
+    if (programsLook) {
+        View->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(View.get()));
+        View->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(View->hasFocus());
+    }
     QScrollBar* vertical = View->verticalScrollBar();
     QScrollBar* horizontal = View->horizontalScrollBar();
     QVERIFY(vertical->isVisible());
