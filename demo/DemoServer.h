@@ -4,6 +4,7 @@
 // or (Linux) over RTU on a serial line of its own (DemoLine.h).
 #include <modbus/modbus.h>
 
+#include <cstdint>
 #include <string>
 
 class DemoServer {

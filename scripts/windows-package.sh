@@ -26,12 +26,12 @@ out=$(mkdir -p "$2" && cd "$2" && pwd)
 cmake --build "$build" --target quorvane quorvane-demo-slave quorvane_installer_pictures \
   >"$build/windows-package-build.log" 2>&1 ||
   { cat "$build/windows-package-build.log" >&2; exit 1; }
-# version, publisher, copyright, summary, web_address, contact, icon,
-# installer_side, installer_header, compiler, qt_cmake_dir, libmodbus_prefix
+# version, exe, demo_exe, publisher, copyright, summary, web_address,
+# contact, icon, installer_side, installer_header, compiler, qt_cmake_dir,
+# libmodbus_prefix
 . "$build/windows-package.env"
 qt=$(cd "$qt_cmake_dir/../../.." && pwd)
-exe=$build/quorvane.exe
-demo=$build/demo/quorvane-demo-slave.exe
+demo=$demo_exe
 # Where DLLs are looked for, in this order: Qt's, libmodbus's, then the
 # compiler's library folders (libstdc++, libgcc, winpthreads).
 dll_dirs=("$qt/bin" "$libmodbus_prefix/bin")
