@@ -1,11 +1,10 @@
-// libmodbus's own TCP client, for figures beside TCPClient's. Built in
-// where libmodbus is (Linux); elsewhere Available is false and the
-// benchmark measures TCPClient alone.
+// libmodbus's own TCP client, for figures beside TCPClient's: Debian's
+// libmodbus on Linux, the one cross-built from Debian's source on Windows
+// (scripts/windows-libmodbus.sh).
 #pragma once
 
 class LibmodbusClient {
 public:
-    static const bool Available;
     LibmodbusClient() = default;
     ~LibmodbusClient();
     LibmodbusClient(const LibmodbusClient&) = delete;

@@ -1,7 +1,8 @@
 // Read transactions per second over Modbus TCP on 127.0.0.1: TCPClient
 // against libmodbus's own client, on the same libmodbus test slave, in the
 // same run. Prints one line per case; the ratio is ours over libmodbus's.
-// Where no libmodbus client is built in (Windows), TCPClient alone.
+// The Windows build runs under Wine against the test slave on the Linux
+// side, its libmodbus client beside TCPClient.
 //
 //   tcp_bench [transactions per round]   (default 5000; five rounds each)
 #include <algorithm>
@@ -70,7 +71,7 @@ int main(int argc, char** argv)
     TCPClient ours;
     if (!ours.Open("127.0.0.1", slave.PortText().c_str(), 1000)) return 1;
     LibmodbusClient theirs;
-    if (LibmodbusClient::Available && !theirs.Connect(slave.Port())) {
+    if (!theirs.Connect(slave.Port())) {
         std::fprintf(stderr, "tcp_bench: libmodbus client cannot connect\n");
         return 1;
     }
@@ -78,13 +79,6 @@ int main(int argc, char** argv)
     for (const int quantity : {10, 125}) {
         const auto q = static_cast<std::uint16_t>(quantity);
         const auto read = [&] { return ours.ReadRegisters(3, 1, 1, q) == Result::Success; };
-        if (!LibmodbusClient::Available) {
-            double best = 0;
-            for (int round = 0; round < 5; ++round) best = std::max(best, count / Time(count, read));
-            std::printf("read %3d registers x %d: TCPClient %.0f transactions/s\n", quantity, count,
-                        best);
-            continue;
-        }
         const Rates rates = Compare(count, read, [&] { return theirs.ReadRegisters(quantity); });
         std::printf("read %3d registers x %d: TCPClient %.0f transactions/s, libmodbus %.0f "
                     "transactions/s, ratio %.2f\n",

@@ -5,11 +5,14 @@
 #  - the menu entry and the AppStream metadata validate, and the icon they
 #    name is there in every size;
 #  - the control fields, the changelog and the metadata agree on the version,
-#    and the dependencies name the Qt libraries and the Wine fonts;
+#    and the dependencies name the Qt libraries, libmodbus and the Wine
+#    fonts;
 #  - the package's files, unpacked with dpkg -x into a scratch folder, start
 #    with nothing from the build tree: on the offscreen platform the program
 #    comes up and stays up, and on the minimal platform, which saves every
-#    window it draws as a picture, the start notice appears.
+#    window it draws as a picture, the start notice appears; the demo slave
+#    (with its manual page) serves on a port the system picks, answers a
+#    read and prints a write in words.
 # Ends with "Package: N passed, N failed".
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,6 +30,7 @@ cleanup() {
 trap cleanup EXIT
 
 . "$root/scripts/check-lines.sh"
+. "$root/scripts/demo-exchange.sh"
 
 lint() {
   # Root gets a note that it is not recommended; the tags are what count.
@@ -53,17 +57,17 @@ versions_agree() {
   [ "$control" = "$changelog" ] && [ "$control" = "$metainfo" ]
 }
 
-depends_on_qt_and_fonts() {
+depends_on_qt_modbus_and_fonts() {
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
   echo "Depends: $depends"
-  for p in libqt6core6 libqt6gui6 libqt6widgets6 fonts-wine; do
+  for p in libqt6core6 libqt6gui6 libqt6widgets6 libmodbus5 fonts-wine; do
     grep -qE "(^|, )$p( |,|$)" <<<"$depends" || return 1
   done
 }
 
 no_search_path() {
-  ! readelf -dW "$files/usr/bin/quorvane" | grep -E 'RPATH|RUNPATH'
+  ! readelf -dW "$files/usr/bin/quorvane" "$files/usr/bin/quorvane-demo-slave" | grep -E 'RPATH|RUNPATH'
 }
 
 # Starts the unpacked program with a bare environment in a folder of its
@@ -121,15 +125,31 @@ shows_start_notice() {
   return 1
 }
 
+demo_slave_answers() {
+  [ -f "$files/usr/share/man/man1/quorvane-demo-slave.1.gz" ] || { echo "no manual page"; return 1; }
+  local port status
+  (cd "$scratch" && exec env -i PATH=/usr/bin:/bin HOME="$scratch/home" "$files/usr/bin/quorvane-demo-slave" 0) \
+    >"$scratch/demo.log" 2>&1 &
+  pid=$!
+  port=$(demo_port "$scratch/demo.log") || { stop; return 1; }
+  echo "serving on 127.0.0.1:$port"
+  demo_exchange "$port" "$scratch/demo.log"
+  status=$?
+  maps_clear_of_repository || status=1
+  stop
+  return $status
+}
+
 check "lintian: no errors or warnings" lint
 check "desktop-file-validate" desktop-file-validate "$files/usr/share/applications/$id.desktop"
 check "appstreamcli validate" appstreamcli validate --no-net "$files/usr/share/metainfo/$id.metainfo.xml"
 check "icon in every size, named by the menu entry" icons_present
 check "one version in control, changelog and metadata" versions_agree
-check "depends on the Qt 6 libraries and fonts-wine" depends_on_qt_and_fonts
-check "program has no library search path" no_search_path
+check "depends on the Qt 6 libraries, libmodbus and fonts-wine" depends_on_qt_modbus_and_fonts
+check "programs have no library search path" no_search_path
 check "starts offscreen from the unpacked files" starts_offscreen
 check "start notice appears" shows_start_notice
+check "demo slave: answers a read and prints a write in words" demo_slave_answers
 
 echo "Package: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -15,7 +15,7 @@ out=$(mkdir -p "${1:-$root}" && cd "${1:-$root}" && pwd)
 cd "$root"
 if [ $# -ge 2 ]; then
   build=$(cd "$2" && pwd)
-  cmake --build "$build" --target quorvane quorvane_compressed_docs >"$build/package-build.log" 2>&1 ||
+  cmake --build "$build" --target quorvane quorvane-demo-slave quorvane_compressed_docs >"$build/package-build.log" 2>&1 ||
     { cat "$build/package-build.log" >&2; exit 1; }
 else
   build=$root/build-deb

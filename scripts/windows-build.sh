@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # windows-build.sh DIR LINUX-BUILD [cmake options...]: configures (once) and
 # builds Quorvane and its tests for Windows x64 into DIR, with the Qt that
-# scripts/windows-qt.sh made. Tests run under Wine against the Linux peers
-# of LINUX-BUILD (its tests/support). Prints nothing but errors.
+# scripts/windows-qt.sh made and the libmodbus scripts/windows-libmodbus.sh
+# makes (in seconds, when it is not in its cache). Tests run under Wine
+# against the Linux peers of LINUX-BUILD (its tests/support). Prints
+# nothing but errors.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; linux=$(cd "$2" && pwd); shift 2
 QUORVANE_QT_PREFIX=$("$root/scripts/windows-qt.sh" | tail -1)
-export QUORVANE_QT_PREFIX
+QUORVANE_LIBMODBUS_PREFIX=$("$root/scripts/windows-libmodbus.sh" | tail -1)
+export QUORVANE_QT_PREFIX QUORVANE_LIBMODBUS_PREFIX
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

@@ -3,15 +3,19 @@
 # quorvane-<version>-windows-x64.zip and the installer
 # quorvane-<version>-windows-x64-setup.exe in OUT-DIR from a Windows build
 # (scripts/windows-build.sh). Both carry the same files, from one list:
-#  - quorvane.exe and exactly the DLLs it loads: the Qt plugins it loads
+#  - quorvane.exe, the demo slave quorvane-demo-slave.exe, and exactly the
+#    DLLs they load: the Qt plugins quorvane.exe loads
 #    when it starts, seen in a run under Wine (a scratch prefix on a
 #    private display, until the start notice shows), and what the exe and
 #    those plugins import, followed from DLL to DLL (objdump -p) into Qt's
-#    bin/ and the compiler's runtime folders. Windows' own DLLs (those Wine
-#    brings as system DLLs) stay out;
+#    bin/, libmodbus's (scripts/windows-libmodbus.sh) and the compiler's
+#    runtime folders. Windows' own DLLs (those Wine brings as system DLLs)
+#    stay out;
 #  - the copyright files of Quorvane, of the Qt built from Debian's
-#    qt6-base and of the Debian packages of the MinGW runtime DLLs, with
-#    every licence text they refer to; a README.txt.
+#    qt6-base, of the libmodbus built from Debian's libmodbus and of the
+#    Debian packages of the MinGW runtime DLLs, with every licence text
+#    they refer to; LICENSE.txt, which says what the folder ships under
+#    which licences (the installer's licence page shows it); a README.txt.
 # The plugins sit in platforms/ and styles/ beside the exe, where Qt looks
 # without a qt.conf. scripts/check-windows-package.sh checks the result.
 set -euo pipefail
@@ -19,16 +23,18 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 out=$(mkdir -p "$2" && cd "$2" && pwd)
 
-cmake --build "$build" --target quorvane >"$build/windows-package-build.log" 2>&1 ||
+cmake --build "$build" --target quorvane quorvane-demo-slave quorvane_installer_pictures \
+  >"$build/windows-package-build.log" 2>&1 ||
   { cat "$build/windows-package-build.log" >&2; exit 1; }
-# version, publisher, copyright, summary, web_address, contact, icon,
-# compiler, qt_cmake_dir
+# version, exe, demo_exe, publisher, copyright, summary, web_address,
+# contact, icon, installer_side, installer_header, compiler, qt_cmake_dir,
+# libmodbus_prefix
 . "$build/windows-package.env"
 qt=$(cd "$qt_cmake_dir/../../.." && pwd)
-exe=$build/quorvane.exe
-# Where DLLs are looked for, in this order: Qt's, then the compiler's
-# library folders (libstdc++, libgcc, winpthreads).
-dll_dirs=("$qt/bin")
+demo=$demo_exe
+# Where DLLs are looked for, in this order: Qt's, libmodbus's, then the
+# compiler's library folders (libstdc++, libgcc, winpthreads).
+dll_dirs=("$qt/bin" "$libmodbus_prefix/bin")
 while IFS= read -r d; do
   if [ -d "$d" ]; then dll_dirs+=("$(realpath -s "$d")"); fi
 done < <("$compiler" -print-search-dirs | sed -n 's/^libraries: =//p' | tr ':' '\n')
@@ -74,7 +80,7 @@ is_system_dll() {
 }
 declare -A seen=()
 dlls=()
-queue=("$exe")
+queue=("$exe" "$demo")
 for p in "${plugins[@]}"; do queue+=("$qt/plugins/$p"); done
 while [ ${#queue[@]} -gt 0 ]; do
   file=${queue[0]}
@@ -105,7 +111,7 @@ done
 # The folder.
 stage=$work/stage/$name
 mkdir -p "$stage/licenses"
-cp "$exe" "$stage/"
+cp "$exe" "$demo" "$stage/"
 for f in "${dlls[@]}"; do cp "$f" "$stage/"; done
 for p in "${plugins[@]}"; do
   mkdir -p "$stage/$(dirname "$p")"
@@ -114,12 +120,12 @@ done
 find "$stage" -iname '*.dll' -o -iname '*.exe' | xargs x86_64-w64-mingw32-strip --strip-debug
 
 # Copyright files, and which shipped files each covers.
-cp "$root/packaging/copyright" "$stage/licenses/Quorvane.txt"
-declare -A covers=([Quorvane.txt]=quorvane.exe)
+declare -A covers=([Quorvane.txt]="quorvane.exe, quorvane-demo-slave.exe")
 cover() {  # cover FILE SHOWN-AS: copies FILE's copyright file, notes it covers it
   local text src package
   case $1 in
     "$qt"/*) text=Qt.txt; src=/usr/share/doc/libqt6core6/copyright ;;
+    "$libmodbus_prefix"/*) text=libmodbus.txt; src=$libmodbus_prefix/share/doc/libmodbus/copyright ;;
     *)
       package=$(dpkg -S "$1" | head -1 | cut -d: -f1)
       text=$package.txt; src=/usr/share/doc/$package/copyright ;;
@@ -129,6 +135,51 @@ cover() {  # cover FILE SHOWN-AS: copies FILE's copyright file, notes it covers 
 }
 for f in "${dlls[@]}"; do cover "$f" "$(basename "$f")"; done
 for p in "${plugins[@]}"; do cover "$qt/plugins/$p" "$p"; done
+# What each copyright file's files are and their licence, in a few words,
+# for LICENSE.txt and Quorvane's own copyright file. A DLL from elsewhere
+# has no entry: the package is not made until it has one.
+declare -A licence=(
+  [Qt.txt]="Qt $(dpkg-query -W -f='${Version}' libqt6core6 | sed 's/[+~].*//'), built from Debian's qt6-base source package: the GNU Lesser General Public License version 3 (LGPL-3.txt) or the GNU General Public License version 2 (GPL-2.txt); the parts Qt brings along (zlib, libpng, PCRE2, HarfBuzz, FreeType, double-conversion) under the permissive licences Qt.txt names"
+  [libmodbus.txt]="libmodbus $(basename "$libmodbus_prefix" | sed 's/^libmodbus-//; s/-mingw64$//'), built from Debian's libmodbus source package, for the demo slave: the GNU Lesser General Public License version 2.1 or later (LGPL-2.1.txt)"
+  [gcc-mingw-w64-x86-64-posix-runtime.txt]="the C++ and GCC runtime of MinGW-w64 (libstdc++, libgcc): the GNU General Public License version 3 or later with the GCC Runtime Library Exception 3.1 (both in that file), which lets programs compiled with GCC use them under licences of their own"
+  [mingw-w64-x86-64-dev.txt]="the POSIX threads of MinGW-w64 (winpthreads): the Expat (MIT) licence"
+)
+third_party=""
+for text in $(printf '%s\n' "${!covers[@]}" | grep -vx Quorvane.txt | sort); do
+  [ -n "${licence[$text]:-}" ] || { echo "no licence summary for licenses/$text (${covers[$text]})" >&2; exit 1; }
+  third_party="$third_party- ${covers[$text]//\//\\}: ${licence[$text]}. Copyright file: licenses\\$text.
+"
+done
+# Quorvane's own copyright file, with what this folder ships in place of
+# what the Debian package does not.
+wrap() { fold -s -w 72 | sed -e 's/ *$//'; }
+{
+  sed '/^ The Debian package installs no third-party files/,$d' "$root/packaging/copyright"
+  {
+    echo "Besides Quorvane's own files this folder ships third-party files, each"
+    echo "under its own licence; their copyright files are beside this one:"
+  } | sed 's/^/ /'
+  echo " ."
+  printf '%s' "$third_party" | while IFS= read -r item; do
+    echo "$item" | wrap | sed -e '1s/^/ /' -e '2,$s/^/   /'
+  done
+} >"$stage/licenses/Quorvane.txt"
+# LICENSE.txt: Quorvane's licence as its copyright file words it, and the
+# same list.
+{
+  echo "Quorvane $version for Windows: licences"
+  echo
+  sed -n '/^License: Quorvane$/,$p' "$root/packaging/copyright" | sed '1d' |
+    sed '/^ The Debian package installs no third-party files/,$d' | sed -e 's/^ \.$//' -e 's/^ //'
+  echo "This folder also holds third-party files, each under its own licence:"
+  echo
+  printf '%s' "$third_party" | while IFS= read -r item; do
+    echo "$item" | wrap | sed -e '2,$s/^/  /'
+  done
+  echo
+  echo "The copyright files are in the licenses folder, with the licence texts"
+  echo "they name (/usr/share/common-licenses/NAME is there as NAME.txt)."
+} >"$stage/LICENSE.txt"
 # The licence texts the copyright files point to in Debian's
 # /usr/share/common-licenses.
 for l in $(grep -oh '/usr/share/common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9+]' "$stage"/licenses/*.txt | sort -u); do
@@ -156,6 +207,18 @@ Starting
   it do something unexpected. Press "I understand and agree" to use the
   program, "Exit application" to end it.
 
+Trying it without a device
+  quorvane-demo-slave.exe is a Modbus slave on this computer: it serves
+  Modbus TCP on 127.0.0.1, port 1502 (or the port given as its argument),
+  and prints every write it receives in words. Start it (the installer
+  puts "Quorvane demo slave" in the Start menu), then in Quorvane tick
+  ModbusTCP, type 127.0.0.1 as the IP address and 1502 as the port, and
+  press Connect. Ctrl+C or closing its window stops it. Slave address 1,
+  1000 coils, discrete inputs, holding registers (register n holds
+  1000 + n) and input registers (register n holds n), n counted from 0 on
+  the wire. On Windows it serves TCP only: its RTU line on Linux is made
+  of pseudo-terminals, which Windows does not have.
+
 COM ports
   Serial ports have Windows' names: COM1, COM2 and so on. The port list
   offers COM1 to COM255 and then the ports present on this computer, with
@@ -170,8 +233,9 @@ Problems
   saw.
 
 Licences
-  The copyright files are in the licenses folder. The licence texts they
-  refer to as /usr/share/common-licenses/NAME are there as NAME.txt.
+  LICENSE.txt says what this folder ships under which licences. The
+  copyright files are in the licenses folder. The licence texts they refer
+  to as /usr/share/common-licenses/NAME are there as NAME.txt.
 EOF
   for text in $(printf '%s\n' "${!covers[@]}" | sort); do
     echo "  licenses\\$text: ${covers[$text]//\//\\}" | fold -s -w 76 | sed -e 's/ *$//' -e '2,$s/^/    /'
@@ -217,7 +281,8 @@ IFS=. read -r v1 v2 v3 v4 <<<"$version"
 makensis -V2 -NOCD \
   -DVERSION="$version" -DVERSION4="${v1:-0}.${v2:-0}.${v3:-0}.${v4:-0}" \
   -DPUBLISHER="$publisher" -DCOPYRIGHT="$copyright" -DSUMMARY="$summary" -DWEB_ADDRESS="$web_address" \
-  -DICON="$icon" -DSIZE_KB="$size_kb" \
+  -DICON="$icon" -DSIDE_PICTURE="$installer_side" -DHEADER_PICTURE="$installer_header" \
+  -DLICENSE_FILE="$stage/LICENSE.txt" -DSIZE_KB="$size_kb" \
   -DINSTALL_FILES="$work/install.nsh" -DUNINSTALL_FILES="$work/uninstall.nsh" \
   -DOUTFILE="$out/$base-setup.exe" \
   "$root/packaging/windows/quorvane.nsi" >"$work/makensis.log" 2>&1 ||

@@ -3,14 +3,17 @@
 # machine and tested under Wine. Installs what is missing, then, printing
 # each stage's time:
 #   1. Qt for Windows, cross-built once per machine into a cache folder
-#      (scripts/windows-qt.sh; about 40 minutes the first time)
+#      (scripts/windows-qt.sh; about 40 minutes the first time), and
+#      libmodbus for Windows beside it (scripts/windows-libmodbus.sh;
+#      seconds)
 #   2. the Linux test peers the Windows tests talk to (build/)
 #   3. Quorvane and its tests for Windows (build-win/)
 #   4. the tests under Wine, against the Linux peers
 #   5. the GUI test under Wine on a private display
 #   6. the portable zip and the installer into OUT-DIR (default dist/),
 #      and their check under Wine
-#   7. tcp_bench under Wine beside the Linux one (figures only)
+#   7. tcp_bench under Wine beside the Linux one, each against libmodbus's
+#      client of its system (figures only)
 # The last line reads "Windows: N passed, M failed", followed by the tests
 # that passed only when run again under Wine, if any.
 set -euo pipefail
@@ -69,6 +72,10 @@ step() {  # step COMMAND...: runs a step, shows and counts what it printed
 stage "Qt cross build"
 QT_PREFIX=$("$root/scripts/windows-qt.sh" | tail -1)
 export QT_PREFIX
+
+stage "libmodbus cross build"
+QUORVANE_LIBMODBUS_PREFIX=$("$root/scripts/windows-libmodbus.sh" | tail -1)
+export QUORVANE_LIBMODBUS_PREFIX
 
 stage "Linux test peers"
 mapfile -t release < <("$root/scripts/release-flags.sh")

@@ -4,7 +4,7 @@
 # Wine prefix in it ($WINEPREFIX, never the user's own) and a private X
 # display ($display); Wine and the display end with the script.
 . "$root/scripts/private-display.sh"
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=:$display
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" DISPLAY=:$display
 # Under set -e a failing command would end the trap before cleanup.
 trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true; cleanup' EXIT
 "$root/scripts/wine-prefix.sh" "$WINEPREFIX"

@@ -8,6 +8,7 @@
 # when the script ends, before a cleanup the script had set up already
 # (e.g. private-display.sh).
 #   QT_PREFIX             the Windows Qt (its bin/ holds the DLLs)
+#   QUORVANE_LIBMODBUS_PREFIX  the Windows libmodbus (its bin/ holds the DLL)
 #   QUORVANE_WINE_DESKTOP a size (e.g. 1400x900): every window of the prefix
 #                         opens in a virtual desktop of that size, drawn
 #                         with Windows' frames even without a window manager
@@ -23,7 +24,7 @@ wine_cleanup() {
 trap wine_cleanup EXIT
 
 "$root/scripts/wine-prefix.sh" "$scratch/prefix"
-export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 if [ -n "${QUORVANE_WINE_DESKTOP:-}" ]; then
   /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Quorvane /f >/dev/null 2>&1
   /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Quorvane \
@@ -45,6 +46,7 @@ while IFS= read -r d; do
   [ -d "$d" ] && winpath="$winpath${winpath:+;}Z:$(realpath -s "$d")"
 done < <(x86_64-w64-mingw32-g++-posix -print-search-dirs | sed -n 's/^libraries: =//p' | tr ':' '\n')
 [ -n "${QT_PREFIX:-}" ] && winpath="$winpath;Z:${QT_PREFIX}/bin"
+[ -n "${QUORVANE_LIBMODBUS_PREFIX:-}" ] && winpath="$winpath;Z:${QUORVANE_LIBMODBUS_PREFIX}/bin"
 export WINEPATH=$winpath
 # The tests that run on Qt's offscreen platform find their fonts in a
 # folder of files (as on Linux), not in Windows' font list: the DejaVu

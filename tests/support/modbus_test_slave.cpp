@@ -20,17 +20,18 @@
 //   --drop-first N        leave the first N requests unanswered
 //   --drop-every N        leave every Nth request unanswered (N, 2N, ...)
 //
-// Initial map: coil i = (i % 2 == 0), discrete input i = (i % 3 == 0),
-// holding register i = 1000 + i, input register i = i (i is the 0-based
-// wire address).
+// Initial map: the demo slave's (demo/DemoMap.h): coil i = (i % 2 == 0),
+// discrete input i = (i % 3 == 0), holding register i = 1000 + i, input
+// register i = i (i is the 0-based wire address).
 //
 // Record line: "<unit> <function> <wire address> <values...>", all values
 // hexadecimal: 4 digits per register for 06 and 16, the raw 16-bit value
 // for 05 (FF00 / 0000), one "0"/"1" per coil for 15.
 //
-// In words: function, unit, the address as Quorvane's windows show it
-// (coils 000001..., holding registers 400001...) and on the wire, values in
-// decimal and hexadecimal:
+// In words: as the demo slave says them (demo/WriteWords.h): function,
+// unit, the address as Quorvane's windows show it (coils 000001...,
+// holding registers 400001...) and on the wire, values in decimal and
+// hexadecimal:
 //   write 06: unit 1, register 400005 (wire 4) = 4321 (0x10E1)
 //   write 05: unit 1, coil 000003 (wire 2) = 1 (0xFF00)
 //   write 15: unit 1, 10 coils 000001-000010 (wire 0-9) = 10110011 10 (bytes 0xCD 0x01)
@@ -41,12 +42,8 @@
 // Once it serves it prints "READY <port>" (TCP), "READY <device>" (RTU) or
 // "READY <device> <port>" (both) on stdout and flushes it. SIGTERM ends it
 // cleanly with status 0.
-#include <arpa/inet.h>
 #include <errno.h>
 #include <modbus/modbus.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/select.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -57,6 +54,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "DemoMap.h"
+#include "DemoSystem.h"
+#include "WriteWords.h"
 
 namespace {
 
@@ -75,8 +76,6 @@ struct Options {
     long DropEvery = 0;
 };
 
-volatile sig_atomic_t Stopping = 0;
-void OnTerm(int) { Stopping = 1; }
 
 [[noreturn]] void Usage(const char* why)
 {
@@ -168,90 +167,6 @@ void RecordWrite(FILE* out, const uint8_t* req, int headerLength, int length)
     std::fflush(out);
 }
 
-// "000005" for coil wire address 4, "400005" for holding register 4.
-std::string Reference(unsigned base, unsigned wire)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%06u", base + wire + 1);
-    return text;
-}
-
-std::string Addressed(const char* what, unsigned base, unsigned wire)
-{
-    return std::string(what) + " " + Reference(base, wire) + " (wire " + std::to_string(wire) + ")";
-}
-
-// "4321 (0x10E1)", "65535 (0xFFFF, signed -1)"
-std::string RegisterValue(unsigned value)
-{
-    char text[48];
-    if (value >= 0x8000) {
-        std::snprintf(text, sizeof text, "%u (0x%04X, signed %d)", value, value, int(value) - 0x10000);
-    } else {
-        std::snprintf(text, sizeof text, "%u (0x%04X)", value, value);
-    }
-    return text;
-}
-
-// The same write request in words, one line, or one line per register for
-// 16; nothing for other functions or a request too short to say anything.
-void SayWrite(FILE* out, const uint8_t* req, int headerLength, int length)
-{
-    if (out == nullptr || length < headerLength + 5) return;
-    const uint8_t* pdu = req + headerLength;
-    const unsigned fc = pdu[0];
-    if (fc != 5 && fc != 6 && fc != 15 && fc != 16) return;
-    constexpr unsigned CoilBase = 0, RegisterBase = 400000;
-    const unsigned wire = Get16(pdu + 1);
-    const unsigned value = Get16(pdu + 3);
-    char head[40];
-    std::snprintf(head, sizeof head, "write %02u: unit %u, ", fc, unsigned(req[headerLength - 1]));
-    std::string line = head;
-    if (fc == 5) {
-        const char* state = value == 0xFF00 ? "1" : value == 0x0000 ? "0" : "not a coil value";
-        char text[48];
-        std::snprintf(text, sizeof text, " = %s (0x%04X)", state, value);
-        line += Addressed("coil", CoilBase, wire) + text;
-    } else if (fc == 6) {
-        line += Addressed("register", RegisterBase, wire) + " = " + RegisterValue(value);
-    } else {
-        // quantity, byte count, data: as far as the request carries them.
-        const unsigned quantity = value;
-        const int byteCount = length - headerLength >= 6 ? pdu[5] : 0;
-        const int available = std::min(byteCount, length - headerLength - 6);
-        const uint8_t* data = pdu + 6;
-        const unsigned last = wire + (quantity > 0 ? quantity - 1 : 0);
-        const char* what = fc == 15 ? (quantity == 1 ? " coil " : " coils ") : (quantity == 1 ? " register " : " registers ");
-        const unsigned base = fc == 15 ? CoilBase : RegisterBase;
-        line += std::to_string(quantity) + what + Reference(base, wire);
-        if (last != wire) line += "-" + Reference(base, last);
-        line += " (wire " + std::to_string(wire);
-        if (last != wire) line += "-" + std::to_string(last);
-        line += ")";
-        if (fc == 15) {
-            std::string bits, bytes;
-            for (unsigned k = 0; k < quantity && int(k / 8) < available; ++k) {
-                if (k > 0 && k % 8 == 0) bits += ' ';
-                bits += (data[k / 8] >> (k % 8)) & 1 ? '1' : '0';
-            }
-            for (int k = 0; k < available; ++k) {
-                char text[8];
-                std::snprintf(text, sizeof text, "%s0x%02X", k == 0 ? "" : " ", unsigned(data[k]));
-                bytes += text;
-            }
-            line += " = " + bits + " (bytes " + bytes + ")";
-        } else {
-            line += ":";
-            for (unsigned k = 0; k < quantity && int(2 * k + 1) < available; ++k) {
-                line += "\n  " + Addressed("register", RegisterBase, wire + k) + " = " +
-                        RegisterValue(Get16(data + 2 * k));
-            }
-        }
-    }
-    std::fprintf(out, "%s\n", line.c_str());
-    std::fflush(out);
-}
-
 void SleepMs(int ms)
 {
     timespec t{ms / 1000, (ms % 1000) * 1000000L};
@@ -273,7 +188,10 @@ public:
         const int header = modbus_get_header_length(ctx);
         ++Requests;
         RecordWrite(Record, Query, header, length);
-        SayWrite(Say, Query, header, length);
+        if (Say != nullptr) {
+            std::fputs(WriteInWords(Query, header, length).c_str(), Say);
+            std::fflush(Say);
+        }
         if (O.OnlyOwnId && Query[header - 1] != O.Slave) return;
         if (Requests <= O.DropFirst) return;
         if (O.DropEvery > 0 && Requests % O.DropEvery == 0) return;
@@ -306,45 +224,21 @@ bool OpenOutput(const std::string& name, FILE*& out)
     return true;
 }
 
-modbus_mapping_t* MakeMap(const Options& o)
-{
-    modbus_mapping_t* map = modbus_mapping_new(o.Coils, o.Inputs, o.Holding, o.InputRegisters);
-    if (map == nullptr) return nullptr;
-    for (int i = 0; i < o.Coils; ++i) map->tab_bits[i] = (i % 2 == 0) ? 1 : 0;
-    for (int i = 0; i < o.Inputs; ++i) map->tab_input_bits[i] = (i % 3 == 0) ? 1 : 0;
-    for (int i = 0; i < o.Holding; ++i) map->tab_registers[i] = static_cast<uint16_t>(1000 + i);
-    for (int i = 0; i < o.InputRegisters; ++i) map->tab_input_registers[i] = static_cast<uint16_t>(i);
-    return map;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const Options o = Parse(argc, argv);
 
-    // SIGTERM is only let through while waiting in pselect, so a request
-    // being answered is finished first and nothing is lost between the
-    // check of Stopping and the wait.
-    struct sigaction sa {};
-    sa.sa_handler = OnTerm;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-    sigset_t blocked, waitMask;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGTERM);
-    sigaddset(&blocked, SIGINT);
-    sigprocmask(SIG_BLOCK, &blocked, &waitMask);
-    sigdelset(&waitMask, SIGTERM);
-    sigdelset(&waitMask, SIGINT);
+    // As the demo slave: SIGTERM and SIGINT end it, but only between two
+    // requests (demo/DemoSystem.h).
+    InstallStopHandlers();
 
     FILE* record = nullptr;
     FILE* say = nullptr;
     if (!OpenOutput(o.Record, record) || !OpenOutput(o.SayWrites, say)) return 1;
 
-    modbus_mapping_t* map = MakeMap(o);
+    modbus_mapping_t* map = MakeDemoMap(o.Coils, o.Inputs, o.Holding, o.InputRegisters);
     if (map == nullptr) {
         std::fprintf(stderr, "modbus_test_slave: map: %s\n", modbus_strerror(errno));
         return 1;
@@ -378,10 +272,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "modbus_test_slave: listen: %s\n", modbus_strerror(errno));
             return 1;
         }
-        sockaddr_in bound{};
-        socklen_t len = sizeof bound;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &len);
-        port = ntohs(bound.sin_port);
+        port = BoundPort(listener);
     }
 
     if (rtu != nullptr && tcp != nullptr) std::printf("READY %s %d\n", o.Device.c_str(), port);
@@ -390,31 +281,25 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     std::vector<int> clients;
+    std::vector<int> watched, ready;
     int status = 0;
-    while (!Stopping) {
-        fd_set readable;
-        FD_ZERO(&readable);
-        int top = -1;
-        auto watch = [&](int fd) {
-            FD_SET(fd, &readable);
-            if (fd > top) top = fd;
-        };
-        if (rtuFd >= 0) watch(rtuFd);
-        if (listener >= 0) watch(listener);
-        for (int c : clients) watch(c);
-        if (pselect(top + 1, &readable, nullptr, nullptr, nullptr, &waitMask) == -1) {
-            if (errno == EINTR) continue;
+    while (!StopRequested()) {
+        watched = clients;
+        if (rtuFd >= 0) watched.push_back(rtuFd);
+        if (listener >= 0) watched.push_back(listener);
+        if (!WaitReadable(watched, ready)) {
             std::perror("modbus_test_slave: select");
             status = 1;
             break;
         }
-        if (listener >= 0 && FD_ISSET(listener, &readable)) {
+        const auto isReady = [&](int fd) { return std::find(ready.begin(), ready.end(), fd) != ready.end(); };
+        if (listener >= 0 && isReady(listener)) {
             const int c = accept(listener, nullptr, nullptr);
             if (c >= 0) clients.push_back(c);
         }
         for (std::size_t k = 0; k < clients.size();) {
             const int c = clients[k];
-            if (!FD_ISSET(c, &readable)) {
+            if (!isReady(c)) {
                 ++k;
                 continue;
             }
@@ -432,7 +317,7 @@ int main(int argc, char** argv)
                 clients.erase(clients.begin() + static_cast<long>(k));
             }
         }
-        if (rtuFd >= 0 && FD_ISSET(rtuFd, &readable)) {
+        if (rtuFd >= 0 && isReady(rtuFd)) {
             const int rc = modbus_receive(rtu, server.Query);
             if (rc > 0) {
                 server.Handle(rtu, rc);

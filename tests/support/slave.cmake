@@ -1,7 +1,7 @@
 # The libmodbus test slave, its launcher and the scripted fake TCP peer.
 if(NOT WIN32)
   quorvane_add_peer(modbus_test_slave SOURCES ${CMAKE_CURRENT_LIST_DIR}/modbus_test_slave.cpp
-    LIBS PkgConfig::MODBUS)
+    LIBS quorvane_demo_common)
 endif()
 target_sources(quorvane_testsupport PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TestSlave.cpp

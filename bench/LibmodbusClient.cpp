@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-const bool LibmodbusClient::Available = true;
-
 namespace {
 modbus_t* Of(void* context) { return static_cast<modbus_t*>(context); }
 }  // namespace
