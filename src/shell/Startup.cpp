@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QIcon>
 #include <chrono>
+#include <utility>
 
 #include "mainwindow/QuorvaneMainWindow.h"
 #include "platform/widgets/BoldFace.h"
@@ -20,7 +22,8 @@
 // namespace.
 static void RegisterShellResources()
 {
-    Q_INIT_RESOURCE(Shell);
+    static bool registered = false;
+    if (!std::exchange(registered, true)) Q_INIT_RESOURCE(Shell);
 }
 
 namespace {
@@ -29,6 +32,10 @@ QByteArray FileBytes(const std::string& path)
     QFile file(QString::fromStdString(path));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// The sizes of the program's icon among the resources, as the desktop
+// entry's icon theme and the Windows program's icon carry it.
+constexpr int IconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 struct VisualStyle {
     const char* Name;
@@ -46,6 +53,16 @@ constexpr std::chrono::milliseconds WorkerGrace(3000);
 void SetApplicationTitle()
 {
     QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
+}
+
+void SetApplicationIcon()
+{
+    RegisterShellResources();
+    QIcon icon;
+    for (int size : IconSizes) {
+        icon.addFile(QStringLiteral(":/icons/quorvane-%1.png").arg(size), QSize(size, size));
+    }
+    QApplication::setWindowIcon(icon);
 }
 
 // The Wine Tahoma Bold carries the regular face's outlines: it is loaded
@@ -84,6 +101,7 @@ bool ApplyVisualStyle(const std::string& name)
 void PrepareApplication()
 {
     SetApplicationTitle();
+    SetApplicationIcon();
     QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopFileName));
     LoadApplicationFonts();
     InstallQtMessageBoxes();

@@ -31,12 +31,13 @@ T* Control(QWidget& window, const char* name)
     return control;
 }
 
-// What a test of a run sets up first: the application's title, the
+// What a test of a run sets up first: the application's title and icon, the
 // hand-over to the GUI thread, the visual style, and no pause in the write
 // editor's grid rebuilds.
 inline void PrepareRunTest()
 {
     SetApplicationTitle();
+    SetApplicationIcon();
     InstallQtGuiDispatcher();
     ApplyVisualStyle(VisualStyleName);
     TForm1::SetSetupWriteGridPause(0);

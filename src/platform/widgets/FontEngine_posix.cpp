@@ -1,0 +1,3 @@
+#include "platform/widgets/FontEngine.h"
+
+void ChooseFontEngine() {}
