@@ -9,6 +9,7 @@
 
 #include "mainwindow/QuorvaneMainWindow.h"
 #include "platform/widgets/BoldFace.h"
+#include "platform/widgets/FontEngine.h"
 #include "platform/widgets/FontFiles.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/threads/QtGuiDispatcher.h"
@@ -67,9 +68,11 @@ void SetApplicationIcon()
 
 // The Wine Tahoma Bold carries the regular face's outlines: it is loaded
 // to be drawn emboldened (BoldFaceToLoad); a bold face whose outlines are
-// heavier (Windows' own) is loaded as it is.
+// heavier (Windows' own) is loaded as it is. Both are hinted as on Linux
+// (ChooseTextHinting).
 void LoadApplicationFonts()
 {
+    ChooseTextHinting();
     const QByteArray regular = FileBytes(TahomaFile());
     if (!regular.isEmpty()) {
         QFontDatabase::addApplicationFontFromData(regular);

@@ -24,7 +24,8 @@ void SetApplicationTitle();
 // icon is not taken for the windows).
 void SetApplicationIcon();
 // Tahoma, regular and bold, from the Wine fonts when they are installed;
-// bold text drawn visibly heavier than regular text, as wide as Tahoma Bold.
+// bold text drawn visibly heavier than regular text, as wide as Tahoma Bold;
+// text hinted as on Linux, taking the same room on Windows.
 void LoadApplicationFonts();
 // Applies a visual style stored among the program's resources. An unknown
 // or unreadable style is reported and the default look stays.

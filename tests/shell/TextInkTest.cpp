@@ -1,16 +1,21 @@
 // The texts of the windows, drawn by the font engine of the screen the
 // test is given (under Wine the real Windows one: scripts/wine-gui-test.sh):
 // every character of every button, label and check box, and of the log's
-// entries, shows all of its outline (a glyph that the engine rasterises
-// into a box smaller than its ink is cut: an "R" shows as a hook, an "I" as
-// a "["), and every text fits its control, as on Linux.
+// entries, shows all of its outline and stays within the line its font
+// gives it (ink above the ascent is cut where a control or a log line
+// ends: the top of a bracket), and every text fits its control, as on
+// Linux (a text wider than its button is cut at both ends: an "R" shows as
+// a hook, an "I" as a "[").
 #include <QAbstractButton>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <cmath>
 #include <map>
 
 #include "platform/widgets/LogView.h"
@@ -34,23 +39,35 @@ QRect InkBox(const QImage& image)
     return box;
 }
 
+enum class Drawn { AsText, AsGlyphRun, AsOutline };
+// Where each character is drawn: its baseline at y 64.
+constexpr QPointF Origin(32, 64);
+
 // A character on white at the screen's scale: as the font engine draws
-// text (its glyph pictures), or as its outline filled.
-QImage Character(const QFont& font, QChar character, qreal scale, bool outline)
+// text (its glyph pictures), as the log draws it (a glyph run of the raw
+// font), or as its outline filled.
+QImage Character(const QFont& font, QChar character, qreal scale, Drawn how)
 {
     QImage image((QSizeF(96, 96) * scale).toSize(), QImage::Format_RGB32);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::white);
     QPainter painter(&image);
-    const QPointF origin(32, 64);
-    if (outline) {
+    painter.setPen(Qt::black);
+    const QPointF origin(Origin);
+    if (how == Drawn::AsOutline) {
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addText(origin, font, QString(character));
         painter.fillPath(path, Qt::black);
+    } else if (how == Drawn::AsGlyphRun) {
+        const QRawFont raw = QRawFont::fromFont(font);
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(raw.glyphIndexesForString(QString(character)));
+        run.setPositions({QPointF(0, 0)});
+        painter.drawGlyphRun(origin, run);
     } else {
         painter.setFont(font);
-        painter.setPen(Qt::black);
         painter.drawText(origin, QString(character));
     }
     return image;
@@ -117,18 +134,29 @@ private slots:
         QStringList cut;
         for (const auto& [key, fontAndText] : characters) {
             const auto& [font, text] = fontAndText;
-            const QRect drawn = InkBox(Character(font, key.second, scale, false));
-            const QRect outline = InkBox(Character(font, key.second, scale, true));
+            const QRect outline = InkBox(Character(font, key.second, scale, Drawn::AsOutline));
             if (outline.isEmpty()) continue;
-            if (drawn.isEmpty() || drawn.left() > outline.left() + Slack || drawn.right() < outline.right() - Slack ||
-                drawn.top() > outline.top() + Slack || drawn.bottom() < outline.bottom() - Slack) {
-                cut << QString("'%1' of \"%2\" (%3 %4 px%5): drawn %6, outline %7")
-                           .arg(key.second)
-                           .arg(text)
-                           .arg(font.family())
-                           .arg(QFontInfo(font).pixelSize())
-                           .arg(font.bold() ? " bold" : "")
-                           .arg(Describe(drawn), Describe(outline));
+            // The line a control gives its text, from its font's ascent
+            // above the baseline to its descent below, in device pixels.
+            const QFontMetricsF metrics(font);
+            const int lineTop = static_cast<int>(std::floor((Origin.y() - metrics.ascent()) * scale));
+            const int lineBottom = static_cast<int>(std::ceil((Origin.y() + metrics.descent()) * scale)) - 1;
+            for (Drawn how : {Drawn::AsText, Drawn::AsGlyphRun}) {
+                const QRect drawn = InkBox(Character(font, key.second, scale, how));
+                if (drawn.isEmpty() || drawn.left() > outline.left() + Slack || drawn.right() < outline.right() - Slack ||
+                    drawn.top() > outline.top() + Slack || drawn.bottom() < outline.bottom() - Slack ||
+                    drawn.top() < lineTop || drawn.bottom() > lineBottom) {
+                    cut << QString("'%1' of \"%2\" (%3 %4 px%5, %6): drawn %7, outline %8, line y %9..%10")
+                               .arg(key.second)
+                               .arg(text)
+                               .arg(font.family())
+                               .arg(QFontInfo(font).pixelSize())
+                               .arg(font.bold() ? " bold" : "")
+                               .arg(how == Drawn::AsText ? "as text" : "as a glyph run")
+                               .arg(Describe(drawn), Describe(outline))
+                               .arg(lineTop)
+                               .arg(lineBottom);
+                }
             }
         }
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
@@ -151,6 +179,7 @@ private slots:
                 room = control->style()->subElementRect(QStyle::SE_PushButtonContents, &option, control);
             }
             const int needed = control->fontMetrics().horizontalAdvance(text);
+            if (qEnvironmentVariableIsSet("QUORVANE_TEXT_WIDTHS")) qInfo("%s: %d of %d", qPrintable(text), needed, room.width());
             if (needed > room.width()) {
                 tight << QString("\"%1\" needs %2 px, has %3").arg(text).arg(needed).arg(room.width());
             }
