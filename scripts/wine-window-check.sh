@@ -3,7 +3,8 @@
 # the prefix and on the display the caller set, without a virtual
 # desktop, so that each of its windows is an X11 window of its own) and
 # checks its windows as a Linux desktop's task bar sees them: the main
-# window and the start notice carry the program's icon (_NET_WM_ICON),
+# window and the start notice carry the program's icon (_NET_WM_ICON, its
+# pixels those of packaging/icons, by icon_matches.py),
 # and only the main window asks for a task-bar entry (the notice, owned
 # by it, asks to be left out: _NET_WM_STATE_SKIP_TASKBAR). Ends the
 # program. Exits non-zero when a check fails.
@@ -34,14 +35,11 @@ sleep 0.5  # until Wine has set every property of the new windows
 
 status=0
 check() {  # check WHAT ID SHOULD-SKIP
-  local icon state skip
-  icon=$(xprop -id "$2" -notype _NET_WM_ICON 2>/dev/null | head -c 200 || true)
+  local state skip
   state=$(xprop -id "$2" -notype _NET_WM_STATE 2>/dev/null || true)
-  if [[ $icon != *"_NET_WM_ICON = "[0-9]* ]]; then
-    echo "FAILED: the $1 carries no icon (${icon:-no answer})"; status=1
-  else
-    # The sizes: width and height come first in each picture of the icon.
-    echo "$1: icon ${icon#*= }" | cut -c1-60
+  if ! xprop -id "$2" -notype -f _NET_WM_ICON 32c _NET_WM_ICON 2>/dev/null |
+    python3 "$root/scripts/icon_matches.py" "$root/packaging/icons/hicolor" | sed "s/^/$1: /"; then
+    echo "FAILED: the $1 does not carry the program's icon"; status=1
   fi
   skip=no
   [[ $state == *_NET_WM_STATE_SKIP_TASKBAR* ]] && skip=yes
