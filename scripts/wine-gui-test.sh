@@ -5,11 +5,13 @@
 # scratch prefix whose windows open in a virtual desktop (so that Wine
 # draws Windows' frames), with the Linux peers of PEERS-DIR (a Linux
 # build's tests/support). With PICTURES-DIR the test saves its pictures of
-# the windows there (windows-*.png). Then the windows at 125, 150 and 200 %
-# on desktops too small for them (screen_fit_test), and the program's
-# icon and task-bar entries without the virtual desktop
-# (wine-window-check.sh). Ends with the line "Windows GUI test: N passed, M
-# failed" and exits non-zero when a step fails.
+# the windows there (windows-*.png). Then, with the real windows too: the
+# windows' texts drawn whole (text_ink_test), the log scrolled while
+# entries come (log_view_test), the windows at 125, 150 and 200 % on
+# desktops too small for them (screen_fit_test), and the program's icon
+# and task-bar entries without the virtual desktop (wine-window-check.sh).
+# Ends with the line "Windows GUI test: N passed, M failed" and exits
+# non-zero when a step fails.
 #   QT_PREFIX        the Windows Qt (its bin/ holds the DLLs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,6 +56,23 @@ QUORVANE_QT_QPA_PLATFORM=windows QUORVANE_PICTURES=${pictures:+Z:$pictures} time
   /usr/lib/wine/wine64 "$test_exe" >"$log" 2>&1 </dev/null || step_status=$?
 result "end_to_end_test" "$step_status" "$log"
 [ "$step_status" -eq 0 ] && echo "end_to_end_test passed after $((SECONDS - began)) s${pictures:+, pictures in $pictures}"
+
+# Every character of the windows' texts drawn whole by the program's font
+# engine, and every text in its control's room, as on Linux.
+log=$scratch/text_ink_test.log
+step_status=0
+QUORVANE_QT_QPA_PLATFORM=windows timeout 60 /usr/lib/wine/wine64 "$build/text_ink_test.exe" \
+  >"$log" 2>&1 </dev/null || step_status=$?
+result "text_ink_test" "$step_status" "$log"
+
+# The log scrolled by wheel, scroll bar and keys while entries come, with
+# the real windows: the screen shows what a drawing of the whole view
+# shows (no line left half drawn).
+log=$scratch/log_view_test.log
+step_status=0
+QUORVANE_QT_QPA_PLATFORM=windows timeout 60 /usr/lib/wine/wine64 "$build/log_view_test.exe" \
+  scrolledLooksAsDrawnWhole >"$log" 2>&1 </dev/null || step_status=$?
+result "log_view_test scrolledLooksAsDrawnWhole" "$step_status" "$log"
 
 # The windows on desktops too small for them at 120, 144 and 192 DPI (125,
 # 150 and 200 %), and with room: frames in the work area, every button
