@@ -15,6 +15,7 @@
 #include "mainwindow/DataViewGrid.h"
 #include "mainwindow/ProjectInfo.h"
 #include "platform/widgets/MessageBox.h"
+#include "platform/widgets/ScreenFit.h"
 #include "platform/serial/SerialPorts.h"
 #include "pollers/Pollers.h"
 #include "transactions/ResultCode.h"
@@ -128,6 +129,7 @@ int SelectedIndex(const QComboBox* box)
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent), Form(std::make_unique<Ui::TMainForm>())
 {
     Form->setupUi(this);
+    Fit = new ScreenFit(this, [this] { FormResize(); });
     setWindowTitle(QString::fromLatin1(ProgramName) + QString(CaptionGap, QLatin1Char(' ')) +
                    QString::fromLatin1(ProjectWebAddress));
     // A screen reader says the program's name, not the caption's padding.
@@ -209,7 +211,8 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent), Form(std::make_unique<U
 
 // The window is never made so small that it hides a control of the left
 // column or the counter strip, nor less than a few rows of the grid above
-// the log.
+// the log. On a screen too small for that, the window fits the screen and
+// the controls scroll in it (ScreenFit).
 void TMainForm::KeepRoomForControls()
 {
     QRect controls;
@@ -220,7 +223,7 @@ void TMainForm::KeepRoomForControls()
     }
     const int gridAndLog = Form->DataView->y() + (LeastGridRows + 1) * GridRowHeight + 20 +
                            Form->CommsStatus->height() + EdgeRoom;
-    setMinimumSize(controls.right() + 1 + EdgeRoom, std::max(controls.bottom() + 1 + EdgeRoom, gridAndLog));
+    Fit->SetNeededSize(QSize(controls.right() + 1 + EdgeRoom, std::max(controls.bottom() + 1 + EdgeRoom, gridAndLog)));
 }
 
 TMainForm::~TMainForm()
@@ -351,14 +354,18 @@ void TMainForm::FormResize()
     // Below these sizes the grid keeps its last width or height.
     constexpr int NarrowestGrid = 210;
     constexpr int LowestGridAndLog = 230;
-    if (width() - view->x() >= NarrowestGrid) {
-        view->resize(width() - view->x() - 10, view->height());
+    // The window's rectangle, or, while the controls scroll in a window
+    // smaller than they need, the room they have.
+    const QRect area = Fit ? Fit->ContentArea() : rect();
+    const int right = area.right() + 1, bottom = area.bottom() + 1;
+    if (right - view->x() >= NarrowestGrid) {
+        view->resize(right - view->x() - 10, view->height());
     }
-    if (height() - log->height() - view->y() >= LowestGridAndLog) {
-        view->resize(view->width(), height() - log->height() - view->y() - 30);
+    if (bottom - log->height() - view->y() >= LowestGridAndLog) {
+        view->resize(view->width(), bottom - log->height() - view->y() - 30);
     }
     log->move(log->x(), view->y() + view->height() + 20);
-    log->resize(width() - log->x() - 10, log->height());
+    log->resize(right - log->x() - 10, log->height());
 }
 
 void TMainForm::ModbusRTUClick()

@@ -17,6 +17,7 @@ class QPainter;
 class QRect;
 class QResizeEvent;
 class DataViewModel;
+class ScreenFit;
 namespace Ui {
 class TMainForm;
 }
@@ -129,6 +130,7 @@ private:
     bool ResetReadCounters = false;
     bool ResetWriteCounters = false;
     ScreenRefresh* Screen = nullptr;
+    ScreenFit* Fit = nullptr;
     std::function<void()> OpenWriteEditor;
     WriteQueue* EditorQueue = nullptr;
     WriteQueue OwnQueue;

@@ -3,10 +3,12 @@
 #include <QFont>
 #include <QTextDocument>
 #include <QPushButton>
+#include <QWindow>
 
 #include "mainwindow/ProjectInfo.h"
 #include "platform/widgets/AccessibleNames.h"
 #include "platform/widgets/ButtonKeys.h"
+#include "platform/widgets/ScreenFit.h"
 #include "ui_Start.h"
 
 namespace {
@@ -36,6 +38,8 @@ TForm2::TForm2(QWidget* mainWindow)
     // The caption is a web address; a screen reader says what the window is.
     NameWindow(this, WindowRole::Dialog, QStringLiteral("Quorvane start notice"));
     setFixedSize(NoticeWidth, NoticeHeight);
+    // Smaller, its text and buttons scrolling, only on a screen too small.
+    (new ScreenFit(this, {}))->SetNeededSize(size());
 
     QFont terminal;
     terminal.setFamilies({QStringLiteral("Terminal"), QStringLiteral("DejaVu Sans Mono"),
@@ -57,6 +61,12 @@ TForm2::TForm2(QWidget* mainWindow)
 
     if (MainWindow) {
         move(MainWindow->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+        // Owned by the main window: no task-bar entry of its own, and it
+        // stays with the main window, as the write editor does.
+        if (QWindow* owner = MainWindow->windowHandle()) {
+            winId();
+            windowHandle()->setTransientParent(owner);
+        }
     }
 }
 

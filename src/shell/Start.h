@@ -12,8 +12,8 @@ class TForm2;
 
 class TForm2 : public QWidget {
 public:
-    // mainWindow is not the parent: a disabled parent would disable the
-    // notice with it.
+    // mainWindow is not the parent (a disabled parent would disable the
+    // notice with it) but the owner, once it has been shown.
     explicit TForm2(QWidget* mainWindow);
     ~TForm2() override;
 

@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QIcon>
 #include <chrono>
+#include <utility>
 
 #include "mainwindow/QuorvaneMainWindow.h"
 #include "platform/widgets/BoldFace.h"
+#include "platform/widgets/FontEngine.h"
 #include "platform/widgets/FontFiles.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/threads/QtGuiDispatcher.h"
@@ -20,7 +23,8 @@
 // namespace.
 static void RegisterShellResources()
 {
-    Q_INIT_RESOURCE(Shell);
+    static bool registered = false;
+    if (!std::exchange(registered, true)) Q_INIT_RESOURCE(Shell);
 }
 
 namespace {
@@ -29,6 +33,10 @@ QByteArray FileBytes(const std::string& path)
     QFile file(QString::fromStdString(path));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// The sizes of the program's icon among the resources, as the desktop
+// entry's icon theme and the Windows program's icon carry it.
+constexpr int IconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 struct VisualStyle {
     const char* Name;
@@ -48,11 +56,23 @@ void SetApplicationTitle()
     QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
 }
 
+void SetApplicationIcon()
+{
+    RegisterShellResources();
+    QIcon icon;
+    for (int size : IconSizes) {
+        icon.addFile(QStringLiteral(":/icons/quorvane-%1.png").arg(size), QSize(size, size));
+    }
+    QApplication::setWindowIcon(icon);
+}
+
 // The Wine Tahoma Bold carries the regular face's outlines: it is loaded
 // to be drawn emboldened (BoldFaceToLoad); a bold face whose outlines are
-// heavier (Windows' own) is loaded as it is.
+// heavier (Windows' own) is loaded as it is. Both are hinted as on Linux
+// (ChooseTextHinting).
 void LoadApplicationFonts()
 {
+    ChooseTextHinting();
     const QByteArray regular = FileBytes(TahomaFile());
     if (!regular.isEmpty()) {
         QFontDatabase::addApplicationFontFromData(regular);
@@ -84,6 +104,7 @@ bool ApplyVisualStyle(const std::string& name)
 void PrepareApplication()
 {
     SetApplicationTitle();
+    SetApplicationIcon();
     QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopFileName));
     LoadApplicationFonts();
     InstallQtMessageBoxes();

@@ -1,14 +1,17 @@
-// The program's entry: title, fonts, error boxes, the hand-over to the GUI
-// thread, the visual style, the windows, the event loop.
+// The program's entry: the font engine, title, fonts, error boxes, the
+// hand-over to the GUI thread, the visual style, the windows, the event
+// loop.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/serial/SerialLock.h"
+#include "platform/widgets/FontEngine.h"
 #include "shell/Startup.h"
 
 int main(int argc, char** argv)
 {
+    ChooseFontEngine();
     QApplication app(argc, argv);
     PrepareApplication();
 

@@ -18,6 +18,7 @@
 #include "platform/widgets/ButtonKeys.h"
 #include "platform/widgets/ComboBoxLook.h"
 #include "platform/widgets/MessageBox.h"
+#include "platform/widgets/ScreenFit.h"
 #include "platform/system/Ticks.h"
 #include "transactions/Pdu.h"
 #include "ui_ModbusWrite.h"
@@ -222,8 +223,9 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TForm
     ReadGridAsTable(grid, QStringLiteral("Values"), GridHeadings::Header);
     NameControlsByTheirLabels(this);
     ReturnPressesButtons(this);
-    // The controls stand where they are: a smaller window would hide them.
-    setMinimumSize(size());
+    // The controls stand where they are: a smaller window would hide them,
+    // but on a screen too small for it, where they scroll.
+    (new ScreenFit(this, {}))->SetNeededSize(size());
 
     // Lists run their handlers only on the user's choice, never when the
     // code fills or selects them; edits run theirs on every changed text.

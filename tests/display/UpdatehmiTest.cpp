@@ -115,6 +115,10 @@ const FormatCase FormatCases[] = {
     {"Binary", 2, 4, false, {0xFFFF, 0x0005}, {"0b1111111111111111", "0b0000000000000101"}},
     {"Float", 2, 5, false, {0x0000, 0x3FC0}, {"1.500000", ""}},
     {"FloatSwapped", 2, 6, false, {0x3FC0, 0x0000}, {"1.500000", ""}},
+    // The README's examples: which register holds which half.
+    {"ReadmePiFloat", 2, 5, false, {0x0FD0, 0x4049}, {"3.141590", ""}},
+    {"ReadmePiFloatSwapped", 2, 6, false, {0x4049, 0x0FD0}, {"3.141590", ""}},
+    {"ReadmePiSwappedReadAsFloat", 2, 5, false, {0x4049, 0x0FD0}, {"0.000000", ""}},
     {"FloatOddPositionsOnly", 2, 5, false, {0x3F80, 0x4000, 0x4040, 0x4080}, {"2.003876", "", "4.007843", ""}},
     {"FloatAllPositions", 2, 5, true, {0x3F80, 0x4000, 0x4040, 0x4080}, {"2.003876", "3.003906", "4.007843", ""}},
     {"FloatSwappedAllPositions", 2, 6, true, {0x3F80, 0x4000, 0x4040, 0x4080},

@@ -16,7 +16,6 @@
 
 #include "platform/widgets/LogView.h"
 #include "shell/RunFixture.h"
-#include "support/MessageBoxRecorder.h"
 #include "support/SlaveLink.h"
 
 namespace {
@@ -80,8 +79,8 @@ class EndToEndTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<MessageBoxRecorder> Boxes;
-    std::unique_ptr<QuorvaneWindows> Windows;
+    RecordedRun Run;
+    QuorvaneWindows* Windows = nullptr;
 
     TMainForm& Main() { return Windows->MainForm(); }
 
@@ -120,20 +119,16 @@ private:
 private slots:
     void initTestCase()
     {
-        PrepareRunTest();
-        LoadApplicationFonts();
-        Boxes = std::make_unique<MessageBoxRecorder>();
-        StopRequested = false;
-        Windows = std::make_unique<QuorvaneWindows>();
+        Run.Start();
+        Windows = Run.Windows.get();
     }
 
     void cleanupTestCase()
     {
         StopRequested = true;
         QTRY_VERIFY_WITH_TIMEOUT(WorkerThread::RunningCount() == 0, 20000);
-        Windows.reset();
-        qApp->setStyleSheet(QString());
-        QVERIFY2(Boxes->Empty(), Boxes->Texts().empty() ? "" : Boxes->Texts().front().c_str());
+        const std::string box = Run.End();
+        QVERIFY2(box.empty(), box.c_str());
     }
 
     void agreeingToTheStartNoticeUnlocksTheMainWindow()

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "mainwindow/QuorvaneMainWindow.h"
@@ -18,6 +19,7 @@
 #include "platform/threads/WorkerThread.h"
 #include "shell/Start.h"
 #include "shell/Startup.h"
+#include "support/MessageBoxRecorder.h"
 #include "transactions/ResultCode.h"
 #include "writeeditor/ModbusWrite.h"
 
@@ -31,16 +33,40 @@ T* Control(QWidget& window, const char* name)
     return control;
 }
 
-// What a test of a run sets up first: the application's title, the
+// What a test of a run sets up first: the application's title and icon, the
 // hand-over to the GUI thread, the visual style, and no pause in the write
 // editor's grid rebuilds.
 inline void PrepareRunTest()
 {
     SetApplicationTitle();
+    SetApplicationIcon();
     InstallQtGuiDispatcher();
     ApplyVisualStyle(VisualStyleName);
     TForm1::SetSetupWriteGridPause(0);
 }
+
+// The windows of a whole run, made as the program makes them (fonts
+// included), with every error box recorded.
+struct RecordedRun {
+    std::unique_ptr<MessageBoxRecorder> Boxes;
+    std::unique_ptr<QuorvaneWindows> Windows;
+
+    void Start()
+    {
+        PrepareRunTest();
+        LoadApplicationFonts();
+        Boxes = std::make_unique<MessageBoxRecorder>();
+        StopRequested = false;
+        Windows = std::make_unique<QuorvaneWindows>();
+    }
+    // Ends the run; the text of the first error box shown, if any.
+    std::string End()
+    {
+        Windows.reset();
+        qApp->setStyleSheet(QString());
+        return Boxes->Texts().empty() ? std::string() : Boxes->Texts().front();
+    }
+};
 
 // The windows of a run, as a test's table names them.
 enum class Window { Main, Editor, Notice };

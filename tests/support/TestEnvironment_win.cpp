@@ -3,10 +3,12 @@
 // QT_<NAME> (QUORVANE_QT_SCALE_FACTOR=2 sets QT_SCALE_FACTOR=2). And Qt
 // Test on Windows sends its report to the debugger unless the process has
 // a console, which it has not under Wine or in CI: asked to, Qt writes it
-// to the standard output as on Linux.
+// to the standard output as on Linux. The font engine is the program's.
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "platform/widgets/FontEngine.h"
 
 extern char** _environ;
 
@@ -23,6 +25,9 @@ int PrepareQtEnvironment()
         _putenv(copies.substr(from, end - from).c_str());
         from = end + 1;
     }
+    // The real windows are drawn as the program draws them (a test on the
+    // offscreen platform names it on its command line).
+    ChooseFontEngine();
     return _putenv("QT_FORCE_STDERR_LOGGING=1");
 }
 const int Prepared = PrepareQtEnvironment();

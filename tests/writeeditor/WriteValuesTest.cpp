@@ -223,6 +223,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {0x00, 0x00, 0x3F, 0xC0, 0x00, 0x00, 0xC0, 0x00}},
         EncodeCase{"FloatSwappedHighWordFirst", F16, FloatSwapped, {"1.5", "", "-2", ""}, 4, 4,
                    {0x3F, 0xC0, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00}},
+        // The README's examples.
+        EncodeCase{"ReadmePiFloat", F16, Float, {"3.14159", ""}, 2, 2, {0x0F, 0xD0, 0x40, 0x49}},
+        EncodeCase{"ReadmePiFloatSwapped", F16, FloatSwapped, {"3.14159", ""}, 2, 2, {0x40, 0x49, 0x0F, 0xD0}},
+        EncodeCase{"ReadmeAsciiAB", F16, Ascii, {"AB"}, 1, 1, {0x42, 0x41}},
         EncodeCase{"FloatLeadingBlankAndPlus", F16, FloatSwapped, {" +1.5", ""}, 2, 2,
                    {0x3F, 0xC0, 0x00, 0x00}},
         // The last float would need a register past the range: the one

@@ -1,0 +1,5 @@
+#include "platform/widgets/FontEngine.h"
+
+void ChooseFontEngine() {}
+
+void ChooseTextHinting() {}
