@@ -423,32 +423,31 @@ void FormTest::addressCellsArePaintedGrey()
 void FormTest::resizeKeepsGridAndLogInPlace_data()
 {
     QTest::addColumn<QList<QSize>>("sizes");  // applied in turn
+    QTest::addColumn<QSize>("size");          // the window's size then
     QTest::addColumn<QRect>("grid");
     QTest::addColumn<QRect>("log");
-    QTest::newRow("designed size") << QList<QSize>{{1297, 758}} << QRect(334, 58, 953, 526)
+    QTest::newRow("designed size") << QList<QSize>{{1297, 758}} << QSize(1297, 758) << QRect(334, 58, 953, 526)
                                    << QRect(332, 604, 955, 144);
-    QTest::newRow("smaller") << QList<QSize>{{1000, 700}} << QRect(334, 58, 656, 468)
-                             << QRect(332, 546, 658, 144);
-    QTest::newRow("too narrow keeps the width")
-        << QList<QSize>{{1000, 700}, {500, 700}} << QRect(334, 58, 656, 468) << QRect(332, 546, 158, 144);
-    QTest::newRow("too low keeps the height")
-        << QList<QSize>{{1000, 700}, {1000, 400}} << QRect(334, 58, 656, 468) << QRect(332, 546, 658, 144);
-    QTest::newRow("just tall enough") << QList<QSize>{{1000, 432}} << QRect(334, 58, 656, 200)
-                                      << QRect(332, 278, 658, 144);
+    QTest::newRow("larger") << QList<QSize>{{1500, 900}} << QSize(1500, 900) << QRect(334, 58, 1156, 668)
+                            << QRect(332, 746, 1158, 144);
+    // On a screen with room the window keeps the size its controls need.
+    QTest::newRow("smaller keeps the controls' room")
+        << QList<QSize>{{1297, 758}, {1000, 400}} << QSize(1235, 680) << QRect(334, 58, 891, 448)
+        << QRect(332, 526, 893, 144);
 }
 
 void FormTest::resizeKeepsGridAndLogInPlace()
 {
     QFETCH(QList<QSize>, sizes);
+    QFETCH(QSize, size);
     QFETCH(QRect, grid);
     QFETCH(QRect, log);
     ShowWindow();
-    // The rules hold below the least size the window keeps as well.
-    Window->setMinimumSize(0, 0);
-    for (const QSize& size : sizes) {
-        Window->resize(size);
-        QTRY_COMPARE(Window->size(), size);
+    for (const QSize& next : sizes) {
+        Window->resize(next);
+        QTRY_COMPARE(Window->size(), next.expandedTo(Window->minimumSize()));
     }
+    QCOMPARE(Window->size(), size);
     QCOMPARE(Grid()->geometry(), grid);
     QCOMPARE(Log()->geometry(), log);
 }

@@ -93,7 +93,9 @@ private:
             shell.setEnabled(wasEnabled);
             if (window == Window::Editor) shell.hide();
         });
-        if (!QTest::qWaitForWindowActive(&shell)) return false;
+        // (A window counts as active while a window it owns is: the
+        // notice is owned by the main window.)
+        if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == &shell; })) return false;
         QWidget* widget = Control<QWidget>(shell, qPrintable(control));
         TabStopBefore(widget)->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -256,7 +256,14 @@ void LogView::paintEvent(QPaintEvent* event)
     const int lineHeight = Drawing.LineHeight();
     const qreal lineX = Margin - horizontalScrollBar()->value();
     const int first = FirstVisibleLine();
-    for (int row = std::max(0, (area.top() - Margin) / lineHeight); first + row < LineCount(); ++row) {
+    // On a screen scaled by a fraction a line starts within a pixel, and
+    // its glyphs' soft lower edges reach into the next line's first row of
+    // pixels. Scrolling moves those rows with the lines, so a drawing
+    // shows them too: it starts a line early (also the line above the
+    // first one, scrolled under the top margin), and nothing reaches into
+    // the margin.
+    painter.setClipRect(QRect(0, Margin, viewport()->width(), viewport()->height() - Margin), Qt::IntersectClip);
+    for (int row = std::max(-first, (area.top() - Margin) / lineHeight - 1); first + row < LineCount(); ++row) {
         const int top = Margin + row * lineHeight;
         if (top > area.bottom()) break;
         // Characters just outside the area may reach into it with their ink.
