@@ -10,14 +10,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb takes a display number no other server holds (its lock files say
+# which) and writes it once it takes connections: two scripts started
+# together never pick the same one.
+: >"$work/display"
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -e "/tmp/.X11-unix/X$display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
+display=""
+for _ in $(seq 300); do
+  display=$(tr -d '[:space:]' <"$work/display")
+  [ -n "$display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb ended at its start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
   sleep 0.1
 done
+[ -n "$display" ] || { echo "Xvfb took no display within 30 s" >&2; exit 1; }

@@ -32,7 +32,8 @@ toolchain=$cache/mingw-w64-x86_64.cmake
 # source has no bundled tablet header (tabletevent) and turns
 # androiddeployqt on for cross builds; -qt-zlib keeps Qt off Wine's MinGW
 # zlib1.dll. Direct2D stays on: without it the windows plugin does not
-# link.
+# link; Direct2D 1.1 only makes the direct2d platform plugin, which the
+# program never loads.
 not_used=(
   concurrent xml sharedmemory systemsemaphore process jalalicalendar hijricalendar
   islamiccivilcalendar commandlineparser filesystemwatcher
@@ -50,6 +51,7 @@ options=(
   -no-opengl -no-dbus -no-icu -no-zstd -no-openssl -no-glib
   -no-feature-sql -no-feature-network -no-feature-printsupport
   -no-feature-tabletevent -no-feature-androiddeployqt -no-feature-vulkan
+  -no-feature-direct2d1_1
   -qt-zlib -qt-libpng -no-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype
   -qt-doubleconversion
 )
