@@ -18,8 +18,11 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 deb=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 id=example.quorvane.Quorvane
-# The start notice's fixed size.
-notice_size="698 x 286"
+# The start notice's picture on the minimal platform. Its screen is 240 x
+# 320, narrower than any window: each is fitted to it and its controls
+# scroll. The notice (698 x 286) keeps its height, the main window takes
+# the whole screen.
+notice_size="240 x 286"
 
 scratch=$(mktemp -d)
 pid=""
