@@ -13,12 +13,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 what=${1:-all}
-# Everything the run needs, in one call of apt.
-if [ "$what" = all ] || [ "$what" = windows ]; then
-  "$root/scripts/install-deps.sh" windows
-else
-  "$root/scripts/install-deps.sh"
-fi
 export QT_QPA_PLATFORM=offscreen
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -35,6 +29,15 @@ took() {  # took STAGE: prints the time since the last stage ended
   echo "--- $1: $((SECONDS - mark)) s"
   mark=$SECONDS
 }
+
+# Everything the run needs, in one call of apt.
+if [ "$what" = all ] || [ "$what" = windows ]; then
+  "$root/scripts/install-deps.sh" windows
+else
+  "$root/scripts/install-deps.sh"
+fi
+took "packages"
+
 run() {  # run NAME BUILD-DIR CTEST-ARGS...
   local name=$1 dir=$2 log; shift 2
   log=$(mktemp)
