@@ -80,7 +80,7 @@ if [ -f "$prefix/.quorvane-key" ] && [ "$(cat "$prefix/.quorvane-key")" = "$key"
   exit 0
 fi
 
-echo "Qt for Windows: building $upstream into $prefix (about 45 minutes on two cores)" >&2
+echo "Qt for Windows: building $upstream into $prefix (about 35 minutes on two cores)" >&2
 start=$(date +%s)
 work=$cache/work-qt-$upstream
 rm -rf "$work" "$prefix"
