@@ -7,46 +7,21 @@ within a small difference per channel (the window system may round the
 colours of translucent pixels). Prints the sizes it compared; exits 1 when
 no picture matched or one differed."""
 import glob
+import os
 import re
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging"))
+from png_rows import read_png  # noqa: E402
 
 TOLERANCE = 24  # per channel, of 255
 
 
 def png_pixels(path):
     """The pixels of an 8-bit RGBA PNG without interlacing, as (r, g, b, a)."""
-    data = open(path, "rb").read()
-    pos, width, height, chunks = 8, 0, 0, b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if (depth, colour, interlace) != (8, 6, 0):
-                raise ValueError(f"{path}: not 8-bit RGBA without interlacing")
-        elif kind == b"IDAT":
-            chunks += body
-        pos += 12 + length
-    raw, stride, rows, prev = zlib.decompress(chunks), width * 4, [], bytearray(width * 4)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - 4] if i >= 4 else 0
-            up, corner = prev[i], prev[i - 4] if i >= 4 else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append(line)
-        prev = line
+    width, _, channels, rows = read_png(path)
+    if channels != 4:
+        raise ValueError(f"{path}: not 8-bit RGBA")
     return width, [tuple(row[x * 4:x * 4 + 4]) for row in rows for x in range(width)]
 
 
