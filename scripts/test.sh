@@ -5,8 +5,9 @@
 # the poller and hand-over tests (label "tsan"), every fuzz target for
 # half a minute (FUZZ_SECONDS), and the Windows build with its tests under
 # Wine and its packages (scripts/windows.sh). Qt for Windows is built once
-# per machine; a whole run on a machine without it builds it beside the
-# Linux stages, at a lower priority, from the start.
+# per machine; a whole run builds it (when it is not in its cache) and
+# then the Windows build beside the Linux stages, at a lower priority,
+# from the start.
 #   scripts/test.sh                         everything
 #   scripts/test.sh plain                   only the plain build
 #   scripts/test.sh package|asan|tsan|fuzz|windows  only that part
@@ -72,14 +73,20 @@ tally() {  # tally NAME LOG: adds "NAME: N passed, M failed[; passed when run ag
   fi
 }
 
-# Qt for Windows takes longest of all: built (when it is not in its
-# cache) beside the Linux stages, which go first; the Windows stage waits
-# for it.
-qt_pid=""
+# Qt for Windows takes longest of all (when it is not in its cache), and
+# the Windows build comes after it: both run beside the Linux stages,
+# which go first, at a lower priority, so that they take the processor
+# time the Linux stages leave (their tests wait on peers and time-outs
+# much of the time). The Windows stage finds its build made, or waits for
+# it.
+win_pid=""
 if [ "$what" = all ]; then
-  qt_log=$(mktemp)
-  nice -n 10 "$root/scripts/windows-qt.sh" >"$qt_log" 2>&1 &
-  qt_pid=$!
+  win_log=$(mktemp)
+  mkdir -p "$root/build"
+  ( export CCACHE_BASEDIR=$root
+    nice -n 10 "$root/scripts/windows-qt.sh" &&
+      nice -n 10 "$root/scripts/windows-build.sh" "$root/build-win" "$root/build" ) >"$win_log" 2>&1 &
+  win_pid=$!
 fi
 
 # The plain build is the release build: Debian's flags with all hardening,
@@ -123,12 +130,14 @@ if [ "$what" = all ] || [ "$what" = fuzz ]; then
   took "fuzz targets"
 fi
 if [ "$what" = all ] || [ "$what" = windows ]; then
-  if [ -n "$qt_pid" ]; then
-    echo "=== Qt for Windows (built beside the Linux stages)"
-    wait "$qt_pid" || true
-    cat "$qt_log"
-    rm -f "$qt_log"
-    took "waiting for Qt for Windows"
+  if [ -n "$win_pid" ]; then
+    # A build that failed here fails again, with its errors, in the
+    # Windows stage.
+    echo "=== Qt for Windows and the Windows build (beside the Linux stages)"
+    wait "$win_pid" || true
+    cat "$win_log"
+    rm -f "$win_log"
+    took "waiting for Qt for Windows and the Windows build"
   fi
   log=$(mktemp)
   if ! "$root/scripts/windows.sh" 2>&1 | tee "$log"; then status=1; fi

@@ -88,7 +88,10 @@ stage "Windows build"
 "$root/scripts/windows-build.sh" "$root/build-win" "$root/build"
 
 stage "tests under Wine"
-step "$root/scripts/wine-tests.sh" "$root/build-win" "$root/build/tests/support" -j "$(nproc)"
+# Two tests per processor: under Wine a test waits much of its time (on
+# Wine's server, its peers and its time-outs), and one per processor left
+# them idle two thirds of the run.
+step "$root/scripts/wine-tests.sh" "$root/build-win" "$root/build/tests/support" -j "$((2 * $(nproc)))"
 
 if [ -x "$root/scripts/wine-gui-test.sh" ]; then
   stage "GUI test under Wine"

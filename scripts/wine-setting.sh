@@ -57,6 +57,11 @@ export QUORVANE_QT_QPA_FONTDIR=Z:/usr/share/fonts/truetype/dejavu
 # test, they would hold its output open and ctest would wait for them.
 /usr/lib/wine/wineserver -p >/dev/null 2>&1
 /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1
+# The desktop's program (explorer.exe /desktop) too, which the first
+# program that asks for the desktop window starts otherwise: it held that
+# test's output open for as long as it ran, minutes or past the test's
+# time-out, so that ctest waited for a test that had ended.
+/usr/lib/wine/wine64 rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1
 
 # The peers' host, in a process group of its own so that everything it
 # started goes with it. Any local user can reach its port: it serves only
