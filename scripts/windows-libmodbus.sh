@@ -15,7 +15,7 @@
 # configure run for the same four files.
 # QUORVANE_CACHE overrides the cache folder (default ~/.cache/quorvane).
 set -euo pipefail
-cache=${QUORVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvane}
+source "$(dirname "$0")/cache-folder.sh"
 version=$(dpkg-query -W -f='${Version}' libmodbus-dev)   # e.g. 3.1.6-2.1+deb12u1
 upstream=${version%%-*}
 prefix=$cache/libmodbus-$upstream-mingw64
@@ -28,9 +28,7 @@ sources=(modbus.c modbus-data.c modbus-rtu.c modbus-tcp.c)
 compiler=$($cc --version | head -1)
 key=$( { echo "$version"; echo "$compiler"; printf '%s\n' "${cflags[@]}" "${ldflags[@]}" "${sources[@]}"; } | sha256sum | cut -c1-16)
 
-mkdir -p "$cache"
-exec 9>"$cache/.libmodbus-lock"
-flock 9
+cache_lock libmodbus
 
 if [ -f "$prefix/.quorvane-key" ] && [ "$(cat "$prefix/.quorvane-key")" = "$key" ]; then
   echo "libmodbus for Windows: cached in $prefix" >&2

@@ -7,7 +7,7 @@
 # QUORVANE_CACHE overrides the cache folder (default ~/.cache/quorvane).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cache=${QUORVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvane}
+source "$root/scripts/cache-folder.sh"
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev)   # e.g. 6.4.2+dfsg-10
 upstream=${version%%+*}
 prefix=$cache/qt-$upstream-mingw64
@@ -67,12 +67,7 @@ key=$( { echo "$version"; echo "$compiler"; printf '%s\n' "${options[@]}" "${cma
 
 # One build at a time: a second run waits for the first and then finds
 # its result.
-mkdir -p "$cache"
-exec 9>"$cache/.qt-lock"
-if ! flock -n 9; then
-  echo "Qt for Windows: waiting for the build another run makes" >&2
-  flock 9
-fi
+cache_lock qt "Qt for Windows: waiting for the build another run makes"
 
 if [ -f "$prefix/.quorvane-key" ] && [ "$(cat "$prefix/.quorvane-key")" = "$key" ]; then
   echo "Qt for Windows: cached in $prefix" >&2

@@ -3,7 +3,7 @@
 # machine and tested under Wine. Installs what is missing, then, printing
 # each stage's time:
 #   1. Qt for Windows, cross-built once per machine into a cache folder
-#      (scripts/windows-qt.sh; about 40 minutes the first time), and
+#      (scripts/windows-qt.sh; about 35 minutes the first time), and
 #      libmodbus for Windows beside it (scripts/windows-libmodbus.sh;
 #      seconds)
 #   2. the Linux test peers the Windows tests talk to (build/)

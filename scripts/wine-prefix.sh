@@ -11,14 +11,12 @@
 # each prefix is a copy of it.
 set -euo pipefail
 dir=$1
-cache=${QUORVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvane}
+source "$(dirname "$0")/cache-folder.sh"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 version=$(/usr/lib/wine/wine64 --version | tr -c 'A-Za-z0-9.\n' '-')
 template=$cache/wine-prefix-$version
 
-mkdir -p "$cache"
-exec 9>"$cache/.wine-prefix-lock"
-flock 9
+cache_lock wine-prefix
 if [ ! -f "$template/.quorvane-made" ]; then
   rm -rf "$template"
   mkdir -p "$template"
@@ -33,10 +31,10 @@ if [ ! -f "$template/.quorvane-made" ]; then
   WINEPREFIX=$template /usr/lib/wine/wineserver -w
   touch "$template/.quorvane-made"
 fi
+flock -u 9
 rm -rf "$dir"
 mkdir -p "$(dirname "$dir")"
 cp -a "$template" "$dir"
 # Without the note of the folder the template's own server used, each
 # prefix's server makes its own.
 rm -f "$dir/.quorvane-made" "$dir/wineserver"
-flock -u 9
